@@ -1,0 +1,66 @@
+#include "core/diagnostics.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "core/String.h"
+
+namespace {
+
+class StderrSink : public DebugSink {
+public:
+    void write(const char* text) override
+    {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+    }
+};
+
+StderrSink stderrSink;
+DebugSink* currentSink = nullptr;
+MessageBoxHook boxHook = nullptr;
+std::atomic<bool> quitFlag{false};
+void (*wakeHook)() = nullptr;
+
+} // namespace
+
+void setDebugSink(DebugSink* sink) { currentSink = sink; }
+
+DebugSink* getDebugSink() { return currentSink ? currentSink : &stderrSink; }
+
+void debugOutput(const char* text) { getDebugSink()->write(text); }
+
+void debugLog(const String& message) { debugLog(message.getText()); }
+
+void debugLog(const char* message)
+{
+    debugOutput(message);
+    debugOutput("\n");
+}
+
+void setMessageBoxHook(MessageBoxHook hook) { boxHook = hook; }
+
+void fatalError(const String& message) { fatalErrorBox(message.getText(), message, BoxIcon::Warning); }
+
+void fatalError(const char* message) { fatalError(String(message)); }
+
+void fatalErrorBox(const char* caption, const String& message, BoxIcon icon)
+{
+    debugLog(message);
+    // Reports that repeat every frame or every element must not stack boxes: once the quit is
+    // pending the run is ending anyway, and later reports only reach the log.
+    if (!quitFlag.load() && boxHook) boxHook(caption, message.getText(), icon);
+    postQuit();
+}
+
+void postQuit()
+{
+    quitFlag.store(true);
+    if (wakeHook) wakeHook();
+}
+
+bool quitPosted() { return quitFlag.load(); }
+
+void clearQuit() { quitFlag.store(false); }
+
+void setQuitWakeHook(void (*hook)()) { wakeHook = hook; }

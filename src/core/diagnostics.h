@@ -1,0 +1,49 @@
+#pragma once
+
+class String;
+
+// The program's diagnostics. Every message goes to the debug output followed by a separate
+// "\n". A fatal report also shows a message box through a hook that the window layer installs
+// (at most one per run; while a quit is pending later reports only log) and posts the quit that
+// every message pump observes. There are no exceptions: the reporting operation goes on with
+// an empty result.
+
+// Receives the raw writes of the debug output.
+class DebugSink {
+public:
+    virtual ~DebugSink() = default;
+    virtual void write(const char* text) = 0;
+};
+
+// Installs the sink of the debug output; null restores the default, standard error.
+void setDebugSink(DebugSink* sink);
+DebugSink* getDebugSink();
+
+// One raw write to the debug output.
+void debugOutput(const char* text);
+
+// A warning: the message, then a separate "\n".
+void debugLog(const String& message);
+void debugLog(const char* message);
+
+enum class BoxIcon { Warning, Error };
+
+// Shows a message box; the window layer decides whether a box can be shown at all
+// (headless runs and tests show none).
+using MessageBoxHook = void (*)(const char* caption, const char* text, BoxIcon icon);
+void setMessageBoxHook(MessageBoxHook hook);
+
+// A fatal report: the message is logged, shown in a box whose caption is the message itself,
+// and the quit is posted.
+void fatalError(const String& message);
+void fatalError(const char* message);
+// The same with its own caption and icon ("Blenkerwusch", "JPEG Fatal Error").
+void fatalErrorBox(const char* caption, const String& message, BoxIcon icon);
+
+// The process-wide quit state: once posted it stays set, so whichever pump looks next (the
+// set-up dialog, the loading screen or the main loop) ends.
+void postQuit();
+bool quitPosted();
+void clearQuit();
+// Called by postQuit so that a pump waiting for events wakes up.
+void setQuitWakeHook(void (*hook)());

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Memory primitives of the containers and the file layer. memCopy takes the source first.
+void* memAlloc(size_t bytes);
+void memFree(void* block);
+void memCopy(const void* source, void* destination, size_t bytes);
+
+inline void* placementNew(size_t, void* address) { return address; }
+inline void noOperation() {}

@@ -1,0 +1,318 @@
+#include "core/wFile.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+#include <zlib.h>
+
+#include "core/diagnostics.h"
+
+bool containerInUse = false;
+bool recordOpenedFiles = false;
+
+namespace recordio {
+int read(wFile& file, void* destination, int n) { return file.read(destination, n); }
+void write(wFile& file, const void* source, int n) { file.write(source, n); }
+int remaining(const wFile& file) { return file.remaining(); }
+} // namespace recordio
+
+namespace {
+// Unpacked content beyond this is refused: it protects against streams that unpack without end.
+constexpr long long maximumUnpackedBytes = 1LL << 30;
+} // namespace
+
+wFileServices& fileServices()
+{
+    static wFileServices services;
+    return services;
+}
+
+bool isPackedPath(const String& path)
+{
+    String extension = path.getExtension();
+    return extension == "qln" || extension == "dmo" || extension == "pkd";
+}
+
+String toOsPath(const String& path, bool forWriting)
+{
+    if (fileServices().osPath) return fileServices().osPath(path, forWriting);
+    String result(path);
+    for (int i = 0; i < result.getLength(); ++i) {
+        if (result[i] == '\\') {
+            result.erase(i, 1);
+            result.insert('/', i + 1);
+        }
+    }
+    return result;
+}
+
+bool compressMemory(const void* source, int sourceLength, void* destination, int& destinationLength)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    stream.avail_in = uInt(sourceLength < 0 ? 0 : sourceLength);
+    stream.next_out = static_cast<Bytef*>(destination);
+    stream.avail_out = uInt(destinationLength < 0 ? 0 : destinationLength);
+    int result = deflate(&stream, Z_FINISH);
+    bool complete = result == Z_STREAM_END;
+    if (!complete) fatalError("compressMemory - deflate should report Z_STREAM_END");
+    destinationLength = int(stream.total_out);
+    deflateEnd(&stream);
+    return complete;
+}
+
+bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& output)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    if (inflateInit(&stream) != Z_OK) {
+        output.setSize(0);
+        return false;
+    }
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    stream.avail_in = uInt(sourceLength < 0 ? 0 : sourceLength);
+    long long produced = 0;
+    long long room = sourceLength > 0 ? (long long)sourceLength * 4 : 64;
+    if (room < 4096) room = 4096;
+    output.setSize(0);
+    int result = Z_OK;
+    while (true) {
+        if (room > maximumUnpackedBytes) room = maximumUnpackedBytes;
+        output.setSize(int(room));
+        stream.next_out = output.data() + produced;
+        stream.avail_out = uInt(room - produced);
+        result = inflate(&stream, Z_FINISH);
+        produced = (long long)stream.total_out;
+        if (result == Z_STREAM_END) break;
+        bool needsRoom = (result == Z_BUF_ERROR || result == Z_OK) && stream.avail_out == 0;
+        if (!needsRoom || room >= maximumUnpackedBytes) break;
+        room *= 2;
+    }
+    inflateEnd(&stream);
+    output.setSize(int(produced));
+    return result == Z_STREAM_END;
+}
+
+wFile::wFile() = default;
+
+wFile::wFile(const String& path, bool write) { open(path, write); }
+
+wFile::~wFile()
+{
+    if (opened) close();
+    buffer.clear();
+}
+
+void wFile::open(const String& path, bool write)
+{
+    if (fileServices().onOpen) fileServices().onOpen();
+    if (opened) close();
+    filePath = path;
+    memoryOnly = false;
+    streamSize = 0;
+    position = 0;
+    if (!write && fileServices().recordRead) fileServices().recordRead(path);
+    memoryMode = isPackedPath(path);
+    buffer.setSize(0);
+
+    if (write) {
+        // A packed file is written to a temporary file and renamed once it is complete, so a
+        // failed write never replaces the file that was there.
+        String target = toOsPath(path, true);
+        temporaryPath = memoryMode ? target + ".tmp" : String();
+        handle = std::fopen((memoryMode ? temporaryPath : target).getText(), "wb");
+        if (!handle) {
+            fatalError(String("wFile::open - couldn't create:") + path);
+            return;
+        }
+        opened = true;
+        writing = true;
+        return;
+    }
+    openForReading(path);
+}
+
+void wFile::openForReading(const String& path)
+{
+    bool packed = memoryMode;
+    const Array<uint8_t>* entry = fileServices().findInContainer ? fileServices().findInContainer(path) : nullptr;
+    if (!entry) debugLog(String(packed ? "NotFoundContainerFile2" : "NotFoundContainerFile1") + path);
+
+    handle = std::fopen(toOsPath(path, false).getText(), "rb");
+    if (handle) {
+        opened = true;
+        writing = false;
+        struct stat info;
+        if (fstat(fileno(handle), &info) == 0) streamSize = info.st_size;
+        if (!packed) return;
+        Array<uint8_t> packedBytes;
+        long long n = streamSize;
+        if (n > 0x7fffffffLL) n = 0;
+        packedBytes.setSize(int(n));
+        size_t got = n > 0 ? std::fread(packedBytes.data(), 1, size_t(n), handle) : 0;
+        std::fclose(handle);
+        handle = nullptr;
+        if (!uncompressMemory(packedBytes.data(), int(got), buffer))
+            fatalError(String("wFile::open - unpack failed:") + path);
+        return;
+    }
+
+    if (!containerInUse) {
+        debugLog(packed ? "wFile::open - error not known2" : "wFile::open - error not known1");
+        return;
+    }
+    if (!entry) {
+        if (packed)
+            debugLog(String("wFile::open - packed fileNotFound:[") + path + "]" + " not in container too");
+        else
+            debugLog(String("wFile::open - fileNotFound:[") + path + "]" + " not in container too");
+        return;
+    }
+    opened = true;
+    writing = false;
+    memoryMode = true;
+    if (packed) {
+        if (!uncompressMemory(entry->data(), entry->getCount(), buffer))
+            fatalError(String("wFile::open - unpack failed:") + path);
+        debugLog(String("wFile::open - loaded packed file from container:[") + path + "]");
+    } else {
+        buffer = *entry;
+        debugLog(String("wFile::open - loaded file from container:[") + path + "]");
+    }
+}
+
+void wFile::openMemory(const void* data, int length)
+{
+    if (opened) close();
+    filePath = String();
+    buffer.setSize(0);
+    if (length > 0) {
+        buffer.setSize(length);
+        std::memcpy(buffer.data(), data, size_t(length));
+    }
+    opened = true;
+    writing = false;
+    memoryMode = true;
+    memoryOnly = true;
+    position = 0;
+}
+
+void wFile::openMemoryWrite()
+{
+    if (opened) close();
+    filePath = String();
+    buffer.setSize(0);
+    opened = true;
+    writing = true;
+    memoryMode = true;
+    memoryOnly = true;
+    position = 0;
+}
+
+int wFile::size(bool memoryAware)
+{
+    if (!opened) {
+        fatalError("wFile::size - file not opened");
+        return 0;
+    }
+    if ((memoryAware || !handle) && memoryMode) return buffer.getCount();
+    if (!handle) return 0;
+    long here = std::ftell(handle);
+    std::fseek(handle, 0, SEEK_END);
+    long end = std::ftell(handle);
+    std::fseek(handle, here, SEEK_SET);
+    return int(end);
+}
+
+int wFile::remaining() const
+{
+    if (!opened || writing) return 0;
+    long long total = memoryMode ? buffer.getCount() : streamSize;
+    long long left = total - position;
+    return left > 0 ? int(left) : 0;
+}
+
+int wFile::read(void* destination, int n)
+{
+    if (n <= 0) return position;
+    if (!opened || writing) {
+        std::memset(destination, 0, size_t(n));
+        fatalError("wFile::read - error");
+        return 0;
+    }
+    int available = remaining();
+    int take = n < available ? n : available;
+    if (memoryMode) {
+        if (take > 0) std::memcpy(destination, buffer.data() + position, size_t(take));
+    } else {
+        take = int(std::fread(destination, 1, size_t(n), handle));
+    }
+    if (take < n) std::memset(static_cast<char*>(destination) + take, 0, size_t(n - take));
+    position += n;
+    return position;
+}
+
+void wFile::write(const void* source, int n)
+{
+    if (!opened || !writing) {
+        debugLog("wFile::write - error");
+        return;
+    }
+    if (n <= 0) return;
+    if (memoryMode) {
+        int old = buffer.getCount();
+        buffer.setSize(old + n);
+        std::memcpy(buffer.data() + old, source, size_t(n));
+    } else if (std::fwrite(source, 1, size_t(n), handle) != size_t(n)) {
+        fatalError(String("wFile::write - write failed:") + filePath);
+    }
+    position += n;
+}
+
+void wFile::finishPackedWrite()
+{
+    int length = buffer.getCount();
+    uLong bound = compressBound(uLong(length));
+    Array<uint8_t> packed;
+    packed.setSize(int(bound));
+    int packedLength = int(bound);
+    bool complete = compressMemory(buffer.data(), length, packed.data(), packedLength);
+    bool written = complete && std::fwrite(packed.data(), 1, size_t(packedLength), handle) == size_t(packedLength);
+    bool closed = std::fclose(handle) == 0;
+    handle = nullptr;
+    if (written && closed && std::rename(temporaryPath.getText(), toOsPath(filePath, true).getText()) == 0) return;
+    std::remove(temporaryPath.getText());
+    fatalError(String("wFile::close - write failed:") + filePath);
+}
+
+void wFile::close()
+{
+    if (memoryMode) {
+        if (!opened) {
+            debugLog("wFile::close - file not opened kistomar");
+            return;
+        }
+        if (writing && !memoryOnly) {
+            finishPackedWrite();
+            buffer.setSize(0);
+        } else if (!writing) {
+            buffer.clear();
+        }
+        opened = false;
+        writing = false;
+        return;
+    }
+    if (!opened) {
+        debugLog("wFile::close - file not opened");
+        return;
+    }
+    if (handle) {
+        bool ok = std::fclose(handle) == 0;
+        handle = nullptr;
+        if (!ok && writing) fatalError(String("wFile::close - write failed:") + filePath);
+    }
+    opened = false;
+    writing = false;
+}

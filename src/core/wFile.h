@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/Array.h"
+#include "core/Object.h"
+#include "core/String.h"
+
+// The services the file class takes from the layers above it. Each is optional; the defaults
+// give plain disk files with '\' turned into '/'.
+struct wFileServices {
+    // The loading screen's step at every open.
+    void (*onOpen)() = nullptr;
+    // Every path opened for reading (a container being generated records it).
+    void (*recordRead)(const String& path) = nullptr;
+    // The data container's entry for a path, or null.
+    const Array<uint8_t>* (*findInContainer)(const String& path) = nullptr;
+    // The path as the operating system takes it (separators, case-insensitive fall-back).
+    String (*osPath)(const String& path, bool forWriting) = nullptr;
+};
+wFileServices& fileServices();
+
+// A file missing on disk is looked for in the data container.
+extern bool containerInUse;
+// Every file opened for reading is added to a container being generated.
+extern bool recordOpenedFiles;
+
+// True for the packed kinds "qln", "dmo" and "pkd" (exactly, in lower case).
+bool isPackedPath(const String& path);
+
+// The path handed to the operating system.
+String toOsPath(const String& path, bool forWriting);
+
+// Packs a block into one zlib stream at level 9. destinationLength goes in as the space
+// available and comes out as the packed length; false when the stream did not fit.
+bool compressMemory(const void* source, int sourceLength, void* destination, int& destinationLength);
+// Unpacks one whole zlib stream; false for a damaged or truncated stream (what was produced
+// up to the damage is kept in the output).
+bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& output);
+
+// The file through which every data file is read and written. Files of a packed kind live
+// whole in memory while open: unpacked at the open, packed at the close.
+class wFile : public Object {
+public:
+    wFile();
+    wFile(const String& path, bool write);
+    ~wFile() override;
+
+    void open(const String& path, bool write);
+    // Opens bytes held in memory for reading, as if they were a file's content.
+    void openMemory(const void* data, int length);
+    // Opens an in-memory file for writing; its bytes stay in getBuffer() after close.
+    void openMemoryWrite();
+    int size(bool memoryAware);
+    // Copies the next n bytes and advances the position by n. Bytes past the end of the
+    // content, and the bytes of a failed read, are zero.
+    int read(void* destination, int n);
+    void write(const void* source, int n);
+    void close();
+
+    bool isOpen() const { return opened; }
+    bool isMemoryMode() const { return memoryMode; }
+    int getPosition() const { return position; }
+    // Bytes left to read: what record readers check their counts against.
+    int remaining() const;
+    const Array<uint8_t>& getBuffer() const { return buffer; }
+
+private:
+    void openForReading(const String& path);
+    void finishPackedWrite();
+
+    FILE* handle = nullptr;
+    bool opened = false;
+    bool writing = false;
+    Array<uint8_t> buffer;
+    bool memoryMode = false;
+    int position = 0;
+    // Set by openMemoryWrite: the content is kept rather than packed to disk.
+    bool memoryOnly = false;
+    long long streamSize = 0;
+    String filePath;
+    String temporaryPath;
+};

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <zlib.h>
+
+#include "core/wFile.h"
+#include "support/captureLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder()
+    {
+        char pattern[] = "/tmp/wfileXXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    String file(const char* name) const { return String((path / name).c_str()); }
+};
+
+std::string readAll(const String& path)
+{
+    std::ifstream in(path.getText(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(wFile, MemoryReadsPastTheEndGiveZeros)
+{
+    const unsigned char content[3] = {1, 2, 3};
+    wFile f;
+    f.openMemory(content, 3);
+    unsigned char out[6];
+    std::memset(out, 0xAA, sizeof out);
+    EXPECT_EQ(f.read(out, 6), 6);
+    EXPECT_EQ(out[2], 3);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out[5], 0);
+    EXPECT_EQ(f.remaining(), 0);
+}
+
+TEST(wFile, PackedFileRoundTripIsOneZlibStream)
+{
+    TempFolder dir;
+    String path = dir.file("scene.qln");
+    std::string payload;
+    for (int i = 0; i < 5000; ++i) payload += char('a' + i % 7);
+    {
+        wFile out(path, true);
+        out.write(payload.data(), int(payload.size()));
+        out.close();
+    }
+    EXPECT_FALSE(fs::exists(std::string(path.getText()) + ".tmp"));
+    std::string onDisk = readAll(path);
+    std::string inflated(payload.size(), 0);
+    uLongf length = uLongf(inflated.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length,
+                         reinterpret_cast<const Bytef*>(onDisk.data()), uLong(onDisk.size())), Z_OK);
+    EXPECT_EQ(inflated, payload);
+
+    wFile in(path, false);
+    EXPECT_TRUE(in.isMemoryMode());
+    ASSERT_EQ(in.size(true), int(payload.size()));
+    std::string back(payload.size(), 0);
+    in.read(back.data(), int(back.size()));
+    EXPECT_EQ(back, payload);
+
+    // An upper-case extension is not a packed kind.
+    EXPECT_FALSE(isPackedPath("x.QLN"));
+    EXPECT_TRUE(isPackedPath("a.b\\x.dmo"));
+}
+
+TEST(wFile, DamagedPackedFileIsReportedAndGivesWhatWasUnpacked)
+{
+    TempFolder dir;
+    String path = dir.file("bad.pkd");
+    {
+        std::ofstream bad(path.getText(), std::ios::binary);
+        bad << "not a zlib stream at all";
+    }
+    CaptureLog log;
+    wFile in(path, false);
+    EXPECT_TRUE(log.contains("wFile::open - unpack failed:"));
+    int32_t count = 77;
+    in.read(&count, 4);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(wFile, FailuresAreReported)
+{
+    CaptureLog log;
+    wFile f;
+    char buffer[4] = {1, 1, 1, 1};
+    EXPECT_EQ(f.read(buffer, 4), 0);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(log.count("wFile::read - error"), 1);
+    f.close();
+    EXPECT_EQ(log.count("wFile::close - file not opened"), 1);
+    EXPECT_EQ(f.size(true), 0);
+    EXPECT_TRUE(log.contains("wFile::size - file not opened"));
+    f.write(buffer, 4);
+    EXPECT_TRUE(log.contains("wFile::write - error"));
+
+    log.clear();
+    wFile create("/nonexistent-folder/x.dmo", true);
+    EXPECT_TRUE(log.contains("wFile::open - couldn't create:/nonexistent-folder/x.dmo"));
+    EXPECT_TRUE(log.quit());
+}
+
+TEST(wFile, APackedFileIsWrittenOnce)
+{
+    TempFolder dir;
+    String path = dir.file("rec.dmo");
+    {
+        wFile out(path, true);
+        out.write("abcd", 4);
+        out.close();
+        // Destroying the closed file must not write it again.
+        std::ofstream(path.getText(), std::ios::binary) << "X";
+    }
+    EXPECT_EQ(readAll(path), "X");
+    // A plain file streams through the handle.
+    String plain = dir.file("notes.txt");
+    {
+        wFile out(plain, true);
+        out.write("hello", 5);
+    }
+    EXPECT_EQ(readAll(plain), "hello");
+    wFile in(plain, false);
+    EXPECT_FALSE(in.isMemoryMode());
+    EXPECT_EQ(in.size(true), 5);
+    EXPECT_EQ(in.remaining(), 5);
+}
+
+} // namespace
