@@ -1,0 +1,5 @@
+#include "app/appGlobals.h"
+
+bool quitRequested = false;
+bool germanLyrics = false;
+bool& lyricsInGerman = germanLyrics;
