@@ -180,7 +180,14 @@ private:
         } else {
             for (int i = m; i < c; ++i) new (placementNew(sizeof(T), fresh + i)) T();
         }
-        if (items) memFree(items);
+        if (items) {
+            // The kept elements now live in the new storage; the unused slots beyond them are
+            // still constructed and may own memory (a String's buffer), so they are destroyed.
+            if constexpr (!plain) {
+                for (int i = m; i < capacity; ++i) items[i].~T();
+            }
+            memFree(items);
+        }
         items = fresh;
         capacity = c;
         count = m;

@@ -150,3 +150,16 @@ TEST(Array, RecordsWithImpossibleCountsAreRefused)
 }
 
 } // namespace
+
+namespace {
+// Growth destroys the old storage's unused slots (a leak of their buffers otherwise, which the
+// leak checker reports).
+TEST(Array, GrowthReleasesUnusedSlots)
+{
+    Array<String> names;
+    *names.append() = "a";
+    names.setSize(100);
+    EXPECT_EQ(names[0], "a");
+    EXPECT_EQ(names[99], "");
+}
+} // namespace
