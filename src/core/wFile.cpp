@@ -141,11 +141,16 @@ void wFile::openForReading(const String& path)
     if (!entry) debugLog(String(packed ? "NotFoundContainerFile2" : "NotFoundContainerFile1") + path);
 
     handle = std::fopen(toOsPath(path, false).getText(), "rb");
+    struct stat info;
+    // A folder opens for reading too, but holds no content: it counts as missing.
+    if (handle && (fstat(fileno(handle), &info) != 0 || !S_ISREG(info.st_mode))) {
+        std::fclose(handle);
+        handle = nullptr;
+    }
     if (handle) {
         opened = true;
         writing = false;
-        struct stat info;
-        if (fstat(fileno(handle), &info) == 0) streamSize = info.st_size;
+        streamSize = info.st_size;
         if (!packed) return;
         Array<uint8_t> packedBytes;
         long long n = streamSize;
@@ -250,7 +255,7 @@ int wFile::read(void* destination, int n)
         take = int(std::fread(destination, 1, size_t(n), handle));
     }
     if (take < n) std::memset(static_cast<char*>(destination) + take, 0, size_t(n - take));
-    position += n;
+    advance(n);
     return position;
 }
 
@@ -263,12 +268,24 @@ void wFile::write(const void* source, int n)
     if (n <= 0) return;
     if (memoryMode) {
         int old = buffer.getCount();
+        // The content must stay small enough to be unpacked again, with room for the packed
+        // stream's worst case.
+        if ((long long)old + n > maximumUnpackedBytes - (1 << 20)) {
+            fatalError(String("wFile::write - file too large:") + filePath);
+            return;
+        }
         buffer.setSize(old + n);
         std::memcpy(buffer.data() + old, source, size_t(n));
     } else if (std::fwrite(source, 1, size_t(n), handle) != size_t(n)) {
         fatalError(String("wFile::write - write failed:") + filePath);
     }
-    position += n;
+    advance(n);
+}
+
+void wFile::advance(int n)
+{
+    // Reads past the end still move the position; it stops at the int range.
+    position = (long long)position + n > INT32_MAX ? INT32_MAX : position + n;
 }
 
 void wFile::finishPackedWrite()

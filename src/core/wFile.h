@@ -69,6 +69,7 @@ public:
 private:
     void openForReading(const String& path);
     void finishPackedWrite();
+    void advance(int n);
 
     FILE* handle = nullptr;
     bool opened = false;

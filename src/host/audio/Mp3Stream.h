@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+struct mpg123_handle_struct;
+
+// One MP3 soundtrack decoded from memory: 44100 Hz, stereo, signed 16-bit, whatever the
+// file's own rate and channels. The audio device's callback thread calls pull() while the
+// main thread plays, pauses, seeks and asks for the time, so one mutex guards the decoder and
+// every field below it; pull() holds it for one buffer, the other calls only briefly.
+class Mp3Stream {
+public:
+    // The seekable view of the caller's bytes through which the decoder reads.
+    struct Reader {
+        const uint8_t* data = nullptr;
+        long long size = 0;
+        long long position = 0;
+    };
+
+    static constexpr int sampleRate = 44100;
+    static constexpr int channels = 2;
+    // Frames the device asks for per callback; the clock's advance between callbacks is
+    // limited to one such buffer.
+    static constexpr int bufferFrames = 1024;
+
+    Mp3Stream();
+    ~Mp3Stream();
+    Mp3Stream(const Mp3Stream&) = delete;
+    Mp3Stream& operator=(const Mp3Stream&) = delete;
+
+    // The caller keeps the bytes until close(). False when there are no bytes or they do not
+    // decode; the stream is then closed.
+    bool open(const void* bytes, long long size, bool loop);
+    void close();
+    bool isOpen();
+
+    // Starts from the beginning, unpaused.
+    void play();
+    void setPaused(bool paused);
+    // 0..255, clamped; the gain is volume / 255.
+    void setVolume(int volume);
+    int getVolume();
+    bool isPaused();
+    bool isPlaying();
+
+    // Position in milliseconds: the frames consumed at the last pull, advanced by the
+    // wall-clock time since that pull by at most one buffer; never decreasing while playing,
+    // frozen while paused.
+    uint32_t timeMs();
+    // Clamped to 0..length.
+    void setTimeMs(long long ms);
+    uint32_t lengthMs();
+    long long lengthFrames();
+    // A stream that does not loop has played to its end (it then gives silence).
+    bool hasEnded();
+
+    // Fills frames interleaved stereo frames: silence while paused, not playing or closed.
+    // At the end a looping stream starts again from 0, another fills silence and stays at
+    // its length.
+    void pull(int16_t* out, int frames);
+
+    // The wall clock of the time advance, in nanoseconds; null restores the steady clock.
+    void setTimeSource(int64_t (*nowNanoseconds)());
+
+private:
+    void closeLocked();
+    uint32_t timeMsLocked();
+    int64_t now() const;
+    // Decodes up to frames frames into out; 0 at the end of the data.
+    int decodeLocked(int16_t* out, int frames);
+    void seekFramesLocked(long long frame);
+    uint32_t framesToMs(long long frames) const { return uint32_t(frames * 1000 / sampleRate); }
+
+    std::mutex mutex;
+    mpg123_handle_struct* decoder = nullptr;
+    Reader reader;
+    bool looping = false;
+    bool playing = false;
+    bool paused = false;
+    int volume = 255;
+    long long length = 0;
+    // Frames consumed so far: the position of the decoder in output frames.
+    long long position = 0;
+    // Wall-clock time of the last pull that consumed frames, or of the last play, seek or
+    // resume; 0 while none.
+    int64_t lastPull = 0;
+    // The smallest time the next timeMs may report, so that it never goes back.
+    uint32_t floorMs = 0;
+    int64_t (*timeSource)() = nullptr;
+};

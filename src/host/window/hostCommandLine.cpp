@@ -1,0 +1,11 @@
+#include "host/window/hostCommandLine.h"
+
+String joinCommandLine(int argc, const char* const* argv)
+{
+    String line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}

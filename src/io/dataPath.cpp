@@ -1,0 +1,78 @@
+#include "io/dataPath.h"
+
+#include <zlib.h>
+
+#include "core/diagnostics.h"
+#include "core/wFile.h"
+#include "host/window/hostPaths.h"
+#include "io/IniFile.h"
+#include "io/wContainer.h"
+
+String baseDirectory;
+
+namespace {
+
+const Array<uint8_t>* containerLookup(const String& path)
+{
+    const wContainerFileEntry* entry = dataContainer.find(path);
+    return entry ? &entry->getData() : nullptr;
+}
+
+String osPath(const String& path, bool forWriting) { return hostPath(path, forWriting); }
+
+bool isPlainName(const String& name)
+{
+    if (name == "..") return false;
+    for (int i = 0; i < name.getLength(); ++i) {
+        char c = name[i];
+        if (c == '/' || c == '\\' || c == ':') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void initFileIO()
+{
+    if (zlibVersion()[0] != ZLIB_VERSION[0]) fatalError("initFileIO - inkompatible zLib version");
+    baseDirectory = hostProgramFolder();
+    containerInUse = true;
+    recordOpenedFiles = true;
+    wFileServices& services = fileServices();
+    services.recordRead = recordContainerFile;
+    services.findInContainer = containerLookup;
+    services.osPath = osPath;
+}
+
+bool makeDataPath(String& path, const String& name, const String& extension, const String& kind)
+{
+    if (!isPlainName(name)) {
+        path = String();
+        return false;
+    }
+    String k = kind.toLower();
+    const char* key = nullptr;
+    if (k == "qln") key = "objectPath";
+    else if (k == "demo") key = "demoPath";
+    else if (k == "misc") key = "miscPath";
+    else if (k == "music") key = "musicPath";
+    else if (k == "textures") key = "texturePath";
+    else if (k == "vrml") key = "vrmlPath";
+
+    String folder = key ? demoConfig.getString(key) : String();
+    if (!hostIsAbsolutePath(folder)) folder = baseDirectory + folder;
+    path = folder + name + "." + extension;
+    return fileExists(path);
+}
+
+bool fileExists(const String& path)
+{
+    if (path.isEmpty()) return false;
+    if (hostFileExists(path)) return true;
+    return dataContainer.find(path) != nullptr;
+}
+
+void recordContainerFile(const String& path)
+{
+    if (recordOpenedFiles) dataContainer.addFile(path);
+}

@@ -1,0 +1,287 @@
+#include "io/wContainer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "core/diagnostics.h"
+#include "core/wFile.h"
+#include "host/window/hostPaths.h"
+#include "io/IniFile.h"
+#include "io/dataPath.h"
+
+wContainer dataContainer;
+
+namespace {
+
+// The smallest entry record: an empty name (length and zero byte) and a size.
+constexpr int smallestEntryBytes = 4 + 1 + 4;
+// A recorded file larger than this cannot be unpacked again, so it is not stored.
+constexpr long long largestEntryBytes = 1LL << 30;
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+char lowered(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool sameName(const String& a, const char* b, int bLength, bool ignoreCase)
+{
+    if (a.getLength() != bLength) return false;
+    for (int i = 0; i < bLength; ++i) {
+        char x = a[i], y = b[i];
+        if (isSeparator(x) && isSeparator(y)) continue;
+        if (ignoreCase) {
+            x = lowered(x);
+            y = lowered(y);
+        }
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The path without the program folder in front of it ('\' and '/' alike); a path outside the
+// program folder stays whole.
+String relativeToBase(const String& path)
+{
+    int n = baseDirectory.getLength();
+    if (n == 0 || path.getLength() < n) return path;
+    for (int i = 0; i < n; ++i) {
+        char x = path[i], y = baseDirectory[i];
+        if (x != y && !(isSeparator(x) && isSeparator(y))) return path;
+    }
+    return String(path.getText() + n, path.getLength() - n);
+}
+
+// A name that stays below the program folder: relative, no drive, no ".." component and no
+// zero byte (the operating system would see only the text in front of it).
+bool staysInside(const String& name)
+{
+    if (hostIsAbsolutePath(name)) return false;
+    int start = 0;
+    for (int i = 0; i <= name.getLength(); ++i) {
+        if (i < name.getLength() && name[i] == 0) return false;
+        if (i == name.getLength() || isSeparator(name[i])) {
+            if (i - start == 2 && name[start] == '.' && name[start + 1] == '.') return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+String resolvedAgainstBase(const String& name)
+{
+    return hostIsAbsolutePath(name) ? name : baseDirectory + name;
+}
+
+} // namespace
+
+void wContainerFileEntry::setData(const void* bytes, int size)
+{
+    data.setSize(size);
+    if (size > 0) std::memcpy(data.data(), bytes, size_t(size));
+    loaded = true;
+}
+
+void wContainerFileEntry::serialize(wFile& file)
+{
+    name.serialize(file);
+    int32_t size = data.getCount();
+    file.write(&size, 4);
+    if (size > 0) file.write(data.data(), size);
+}
+
+bool wContainerFileEntry::importChecked(wFile& file)
+{
+    name = String();
+    data.clear();
+    loaded = false;
+    int32_t nameLength = 0;
+    file.read(&nameLength, 4);
+    if (nameLength < 0 || (long long)nameLength + 1 + 4 > file.remaining()) return false;
+    Array<char> text;
+    text.setSize(nameLength + 1);
+    file.read(text.data(), nameLength + 1);
+    int32_t size = 0;
+    file.read(&size, 4);
+    if (size < 0 || size > file.remaining()) return false;
+    name = String(text.data(), nameLength);
+    data.setSize(size);
+    if (size > 0) file.read(data.data(), size);
+    loaded = true;
+    return true;
+}
+
+void wContainerFileEntry::loadFile()
+{
+    data.clear();
+    loaded = false;
+    String path = hostPath(resolvedAgainstBase(name), false);
+    struct stat info;
+    FILE* handle = nullptr;
+    if (::stat(path.getText(), &info) == 0 && S_ISREG(info.st_mode)) handle = std::fopen(path.getText(), "rb");
+    if (!handle) {
+        debugLog("wContainerFileEntry::loadFile - file not found");
+        return;
+    }
+    if (info.st_size > largestEntryBytes) {
+        std::fclose(handle);
+        debugLog(String("wContainerFileEntry::loadFile - file too large:") + name);
+        return;
+    }
+    int size = int(info.st_size);
+    data.setSize(size);
+    size_t got = size > 0 ? std::fread(data.data(), 1, size_t(size), handle) : 0;
+    std::fclose(handle);
+    data.setSize(int(got));
+    loaded = true;
+}
+
+void wContainer::setup(const String& containerName, bool generateMode)
+{
+    name = containerName;
+    generate = generateMode;
+    if (generate) {
+        recordOpenedFiles = true;
+        containerInUse = false;
+        return;
+    }
+    recordOpenedFiles = false;
+    if (demoConfig.getBool("useContainer")) {
+        containerInUse = true;
+        load();
+        if (demoConfig.getBool("extractContainer")) extractContainer();
+    } else {
+        containerInUse = false;
+    }
+}
+
+void wContainer::load()
+{
+    if (generate) return;
+    bool savedRecord = recordOpenedFiles;
+    bool savedInUse = containerInUse;
+    recordOpenedFiles = false;
+    containerInUse = false;
+    String path;
+    if (makeDataPath(path, name, "pkd", "main")) {
+        wFile file(path, false);
+        import(file);
+        file.close();
+        recordOpenedFiles = savedRecord;
+        containerInUse = savedInUse;
+        debugOutput();
+    } else {
+        recordOpenedFiles = savedRecord;
+        containerInUse = savedInUse;
+        debugLog(String("wContainer::load - file not found:") + name);
+    }
+}
+
+void wContainer::extractContainer()
+{
+    for (int e = 0; e < entries.getCount(); ++e) {
+        const wContainerFileEntry& entry = entries[e];
+        const String& entryName = entry.getName();
+        if (!staysInside(entryName)) {
+            fatalError(String("wContainer::extractContainer - refused path:") + entryName);
+            continue;
+        }
+        for (int i = 0; i < entryName.getLength(); ++i) {
+            if (isSeparator(entryName[i])) hostMakeFolder(baseDirectory + String(entryName.getText(), i));
+        }
+        String target = hostPath(baseDirectory + entryName, true);
+        FILE* handle = std::fopen(target.getText(), "wb");
+        if (!handle) {
+            fatalError(String("wContainer::extractContainer - couldn't create file:") + entryName);
+            continue;
+        }
+        int size = entry.getSize();
+        bool written = size == 0 || std::fwrite(entry.getData().data(), 1, size_t(size), handle) == size_t(size);
+        bool closed = std::fclose(handle) == 0;
+        if (!written || !closed) fatalError(String("wContainer::extractContainer - write failed:") + entryName);
+    }
+}
+
+void wContainer::generateContainer()
+{
+    if (!generate) return;
+    String path;
+    makeDataPath(path, name, "pkd", "main");
+    removeDuplicates();
+    for (int i = 0; i < entries.getCount(); ++i) entries[i].loadFile();
+    debugOutput();
+    wFile file(path, true);
+    serialize(file);
+    file.close();
+}
+
+void wContainer::addFile(const String& path)
+{
+    entries.append()->setName(relativeToBase(path));
+}
+
+const wContainerFileEntry* wContainer::find(const String& path) const
+{
+    String wanted = relativeToBase(path);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < entries.getCount(); ++i) {
+            const wContainerFileEntry& entry = entries[i];
+            if (entry.isLoaded() && sameName(entry.getName(), wanted.getText(), wanted.getLength(), pass == 1))
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void wContainer::removeDuplicates()
+{
+    for (int i = 0; i < entries.getCount(); ++i) {
+        int j = i + 1;
+        while (j < entries.getCount()) {
+            if (entries[j].getName() == entries[i].getName()) {
+                int last = entries.getCount() - 1;
+                if (j != last) entries[j] = entries[last];
+                entries.setSize(last);
+            } else {
+                ++j;
+            }
+        }
+    }
+}
+
+void wContainer::debugOutput() const
+{
+    debugLog("----------------------------------------------");
+    debugLog("--  wContainer Debug Output ------------------");
+    debugLog("----------------------------------------------");
+    for (int i = 0; i < entries.getCount(); ++i)
+        debugLog(String("Name:[") + entries[i].getName() + "] fileSize:" + entries[i].getSize());
+}
+
+void wContainer::clear() { entries.clear(); }
+
+void wContainer::serialize(wFile& file)
+{
+    int32_t count = entries.getCount();
+    file.write(&count, 4);
+    for (int i = 0; i < count; ++i) entries[i].serialize(file);
+}
+
+void wContainer::import(wFile& file)
+{
+    entries.clear();
+    int32_t count = 0;
+    file.read(&count, 4);
+    if (count < 0) {
+        fatalError(String("wContainer::import - bad entry count:") + int(count));
+        return;
+    }
+    // Each entry is read on its own against the bytes left, so a count that is too large stops
+    // at the end of the data instead of making entries for it.
+    for (int i = 0; i < count; ++i) {
+        if (file.remaining() < smallestEntryBytes || !entries.append()->importChecked(file)) {
+            if (entries.getCount() > i) entries.setSize(i);
+            fatalError(String("wContainer::import - bad entry:") + i);
+            return;
+        }
+    }
+}

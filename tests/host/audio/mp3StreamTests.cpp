@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "host/audio/Mp3Stream.h"
+#include "host/audio/mp3Fixture.h"
+
+namespace {
+
+int64_t fakeNow = 0;
+int64_t fakeClock() { return fakeNow; }
+
+constexpr int64_t millisecond = 1000000;
+
+// A stream over a generated tone, with the wall clock under the test's control.
+struct ToneStream {
+    std::vector<uint8_t> bytes;
+    Mp3Stream stream;
+    explicit ToneStream(int frames, bool loop = false, int rate = 44100, int channels = 2)
+        : bytes(makeToneMp3(frames, rate, channels))
+    {
+        fakeNow = 1000 * millisecond;
+        stream.setTimeSource(fakeClock);
+        EXPECT_TRUE(stream.open(bytes.data(), (long long)bytes.size(), loop));
+    }
+};
+
+double peak(const std::vector<int16_t>& samples)
+{
+    int best = 0;
+    for (int16_t s : samples) best = std::max(best, std::abs(int(s)));
+    return best;
+}
+
+std::vector<int16_t> pullFrames(Mp3Stream& stream, int frames)
+{
+    std::vector<int16_t> out(size_t(frames) * 2, 1234);
+    stream.pull(out.data(), frames);
+    return out;
+}
+
+TEST(Mp3Stream, LengthIsExactForEveryInputFormat)
+{
+    struct Case {
+        int rate, channels, frames;
+        long long outputFrames;
+    } cases[] = {
+        {44100, 2, 44100, 44100},
+        {44100, 1, 22050, 22050},
+        {22050, 1, 22050, 44100},  // resampled to 44100 Hz and doubled to stereo
+        {48000, 2, 48000, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+        ToneStream tone(c.frames, false, c.rate, c.channels);
+        EXPECT_NEAR(double(tone.stream.lengthFrames()), double(c.outputFrames), 2.0);
+        EXPECT_NEAR(double(tone.stream.lengthMs()), c.outputFrames * 1000.0 / 44100, 1.0);
+    }
+}
+
+TEST(Mp3Stream, DataThatDoesNotDecodeFailsTheOpen)
+{
+    const char text[] = "This is a text file and no MPEG audio at all, not even a frame header.";
+    std::vector<uint8_t> cut = makeToneMp3(44100);
+    cut.resize(20);
+    Mp3Stream stream;
+    EXPECT_FALSE(stream.open(text, sizeof text, false));
+    EXPECT_FALSE(stream.open(cut.data(), (long long)cut.size(), false));
+    EXPECT_FALSE(stream.open(cut.data(), 0, false));
+    EXPECT_FALSE(stream.open(nullptr, 100, false));
+    EXPECT_FALSE(stream.isOpen());
+    EXPECT_EQ(stream.timeMs(), 0u);
+    stream.play();
+    EXPECT_EQ(peak(pullFrames(stream, 256)), 0);
+}
+
+TEST(Mp3Stream, SilentAndStillUntilPlayedAndWhilePaused)
+{
+    ToneStream tone(44100);
+    EXPECT_EQ(peak(pullFrames(tone.stream, 1024)), 0);
+    EXPECT_EQ(tone.stream.timeMs(), 0u);
+
+    tone.stream.play();
+    EXPECT_GT(peak(pullFrames(tone.stream, 1024)), 8000);
+    EXPECT_EQ(tone.stream.timeMs(), 1024u * 1000 / 44100);
+
+    fakeNow += 10 * millisecond;
+    uint32_t atPause = tone.stream.timeMs();
+    tone.stream.setPaused(true);
+    EXPECT_EQ(peak(pullFrames(tone.stream, 1024)), 0);
+    fakeNow += 500 * millisecond;
+    EXPECT_EQ(tone.stream.timeMs(), atPause);
+
+    tone.stream.setPaused(false);
+    EXPECT_EQ(tone.stream.timeMs(), atPause);
+    EXPECT_GT(peak(pullFrames(tone.stream, 1024)), 8000);
+    EXPECT_EQ(tone.stream.timeMs(), 2048u * 1000 / 44100);
+}
+
+TEST(Mp3Stream, TimeAdvancesByTheWallClockAtMostOneBufferAndNeverBack)
+{
+    ToneStream tone(44100);
+    tone.stream.play();
+    pullFrames(tone.stream, 1024);  // 23.2 ms consumed
+    EXPECT_EQ(tone.stream.timeMs(), 23u);
+    fakeNow += 10 * millisecond;
+    EXPECT_EQ(tone.stream.timeMs(), 33u);
+    fakeNow += 100 * millisecond;
+    EXPECT_EQ(tone.stream.timeMs(), 46u);  // one buffer, 23.2 ms, at most
+
+    // A short pull after a late one must not make the time go back.
+    pullFrames(tone.stream, 100);  // 25.5 ms consumed
+    EXPECT_EQ(tone.stream.timeMs(), 46u);
+    fakeNow += 20 * millisecond;
+    EXPECT_EQ(tone.stream.timeMs(), 46u);
+    fakeNow += 10 * millisecond;
+    EXPECT_EQ(tone.stream.timeMs(), 48u);
+}
+
+TEST(Mp3Stream, SeekIsClampedToTheStream)
+{
+    ToneStream tone(44100 * 2);
+    tone.stream.play();
+    tone.stream.setPaused(true);
+    struct Case {
+        long long wanted;
+        uint32_t reached;
+    } cases[] = {{-5000, 0}, {0, 0}, {250, 250}, {1001, 1001}, {1999, 1999}, {2000, 2000}, {90000, 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        tone.stream.setTimeMs(c.wanted);
+        EXPECT_EQ(tone.stream.timeMs(), c.reached);
+        EXPECT_EQ(tone.stream.hasEnded(), c.reached == 2000);
+    }
+    // Seeking back is allowed and plays on from there.
+    tone.stream.setTimeMs(500);
+    tone.stream.setPaused(false);
+    EXPECT_GT(peak(pullFrames(tone.stream, 1024)), 8000);
+    EXPECT_EQ(tone.stream.timeMs(), uint32_t((500 * 441 / 10 + 1024) * 1000 / 44100));
+}
+
+TEST(Mp3Stream, VolumeScalesTheSamplesAndIsClamped)
+{
+    struct Case {
+        int volume, applied;
+    } cases[] = {{255, 255}, {128, 128}, {0, 0}, {300, 255}, {-20, 0}};
+    ToneStream reference(44100);
+    reference.stream.play();
+    std::vector<int16_t> full = pullFrames(reference.stream, 2048);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        ToneStream tone(44100);
+        tone.stream.play();
+        tone.stream.setVolume(c.volume);
+        EXPECT_EQ(tone.stream.getVolume(), c.applied);
+        std::vector<int16_t> scaled = pullFrames(tone.stream, 2048);
+        for (size_t i = 0; i < full.size(); i += 97) EXPECT_EQ(scaled[i], int16_t(full[i] * c.applied / 255));
+    }
+}
+
+TEST(Mp3Stream, EndOfANonLoopingStreamGivesSilenceAtItsLength)
+{
+    ToneStream tone(10000);
+    tone.stream.play();
+    std::vector<int16_t> out = pullFrames(tone.stream, 12000);
+    EXPECT_GT(peak(std::vector<int16_t>(out.begin(), out.begin() + 2 * 9000)), 8000);
+    EXPECT_EQ(peak(std::vector<int16_t>(out.begin() + 2 * 10010, out.end())), 0);
+    EXPECT_TRUE(tone.stream.hasEnded());
+    uint32_t end = tone.stream.lengthMs();
+    EXPECT_EQ(tone.stream.timeMs(), end);
+    fakeNow += 50 * millisecond;
+    EXPECT_EQ(peak(pullFrames(tone.stream, 1024)), 0);
+    EXPECT_EQ(tone.stream.timeMs(), end);
+}
+
+TEST(Mp3Stream, LoopingStreamStartsAgainAtTheEnd)
+{
+    ToneStream tone(10000, true);
+    tone.stream.play();
+    std::vector<int16_t> out = pullFrames(tone.stream, 12000);
+    EXPECT_GT(peak(std::vector<int16_t>(out.begin() + 2 * 10500, out.end())), 8000);
+    EXPECT_FALSE(tone.stream.hasEnded());
+    EXPECT_NEAR(double(tone.stream.timeMs()), 2000 * 1000.0 / 44100, 1.0);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "host/audio/mp3Fixture.h"
+#include "platform/SoundSystem.h"
+#include "platform/Timer.h"
+#include "platformFixture.h"
+#include "support/captureLog.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using SoundSystemTest = PlatformTest;
+
+TEST_F(SoundSystemTest, DriverListPutsNoSoundFirst)
+{
+    AudioOutput outputs;
+    ASSERT_GE(outputs.outputCount(), 1);
+    EXPECT_EQ(soundSystem.getDriverCount(), outputs.outputCount() + 1);
+    EXPECT_EQ(soundSystem.getDriverName(0), "NoSound");
+    EXPECT_EQ(soundSystem.getDriverName(1), outputs.outputName(0));
+}
+
+TEST_F(SoundSystemTest, NoSoundIsSilentAndTheClockRunsOnItsCounter)
+{
+    CaptureLog log;
+    soundSystem.initSetSoundDriver(0);
+    EXPECT_TRUE(soundSystem.isSoundOff());
+    soundSystem.setMP3Source("nothing-here", false);
+    soundSystem.play();
+    soundSystem.seek(1000);
+    soundSystem.setVolume(0.5f);
+    EXPECT_EQ(soundSystem.getTime(), 0u);
+    EXPECT_FALSE(soundSystem.getStream().isOpen());
+    EXPECT_TRUE(log.lines().empty()) << log.joined();
+    EXPECT_FALSE(log.quit());
+
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);
+    clock.advance(1.5);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 1.5);
+    clock.advance(2.25);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 3.75);
+}
+
+TEST_F(SoundSystemTest, ADriverThatDoesNotStartIsReportedAndLeavesSoundOff)
+{
+    CaptureLog log;
+    soundSystem.initSetSoundDriver(soundSystem.getDriverCount() + 3);
+    EXPECT_TRUE(log.contains("SoundSystem::initSetSoundDriver - Error initializing output device."));
+    EXPECT_TRUE(log.quit());
+    EXPECT_TRUE(soundSystem.isSoundOff());
+}
+
+TEST_F(SoundSystemTest, ErrorTextsFollowTheLibraryTable)
+{
+    EXPECT_STREQ(SoundSystem::getErrorText(0), "No errors");
+    EXPECT_STREQ(SoundSystem::getErrorText(12), "Not enough memory ");
+    EXPECT_STREQ(SoundSystem::getErrorText(18), "Required Mediaplayer codec is not installed");
+    EXPECT_STREQ(SoundSystem::getErrorText(19), "Unknown error");
+    EXPECT_STREQ(SoundSystem::getErrorText(-1), "Unknown error");
+}
+
+class SoundSystemPlaying : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        soundSystem.initSetSoundDriver(1);
+        ASSERT_FALSE(soundSystem.isSoundOff());
+    }
+};
+
+TEST_F(SoundSystemPlaying, AMissingOrBrokenSoundtrackOpensNoStream)
+{
+    CaptureLog log;
+    soundSystem.setMP3Source("missing", false);
+    EXPECT_TRUE(log.contains("SoundSystem::setMP3Source - file not found:missing"));
+    EXPECT_TRUE(log.quit());
+    EXPECT_FALSE(soundSystem.getStream().isOpen());
+
+    log.clear();
+    writeFile("empty.mp3", {});
+    writeFile("text.mp3", {'n', 'o', ' ', 'm', 'u', 's', 'i', 'c'});
+    for (const char* name : {"empty", "text"}) {
+        soundSystem.setMP3Source(name, false);
+        EXPECT_TRUE(log.contains(std::string("SoundSystem::setMP3Source - couldn't open stream:") + name));
+        EXPECT_FALSE(soundSystem.getStream().isOpen());
+    }
+    soundSystem.play();
+    EXPECT_EQ(soundSystem.getTime(), 0u);
+    EXPECT_FALSE(log.quit());
+}
+
+TEST_F(SoundSystemPlaying, PlaysARealMp3ThroughTheDevice)
+{
+    writeFile("track.mp3", makeToneMp3(44100 * 2));
+    soundSystem.setMP3Source("track", false);
+    ASSERT_TRUE(soundSystem.getStream().isOpen());
+    EXPECT_EQ(soundSystem.getTime(), 0u);
+    soundSystem.seek(500);  // before play: nothing
+    soundSystem.play();
+    EXPECT_LT(soundSystem.getTime(), 100u);
+    auto until = std::chrono::steady_clock::now() + 3s;
+    while (soundSystem.getTime() < 300 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    EXPECT_GE(soundSystem.getTime(), 300u);
+    EXPECT_FALSE(soundSystem.hasEnded());
+}
+
+TEST_F(SoundSystemPlaying, SeekIsRelativeAndClampedToTheStream)
+{
+    writeFile("track.mp3", makeToneMp3(44100 * 4));
+    soundSystem.setMP3Source("track", false);
+    soundSystem.play();
+    soundSystem.setPaused(true);
+    soundSystem.seek(-100000);
+    struct Case {
+        int by;
+        unsigned reached;
+    } cases[] = {{3000, 3000}, {-5000, 0}, {250, 250}, {10000, 4000}, {-1, 3999}};
+    for (const Case& c : cases) {
+        soundSystem.seek(c.by);
+        EXPECT_EQ(soundSystem.getTime(), c.reached) << c.by;
+    }
+}
+
+TEST_F(SoundSystemPlaying, VolumeMapsZeroToOneOntoTheClampedLevel)
+{
+    writeFile("track.mp3", makeToneMp3(44100));
+    soundSystem.setMP3Source("track", true);
+    soundSystem.setVolume(0.5f);  // no channel before play: no effect
+    EXPECT_EQ(soundSystem.getStream().getVolume(), 255);
+    soundSystem.play();
+    struct Case {
+        float volume;
+        int level;
+    } cases[] = {{0.5f, 127}, {1.0f, 255}, {0.0f, 0}, {2.0f, 255}, {-1.0f, 0}, {1e30f, 255},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const Case& c : cases) {
+        soundSystem.setVolume(c.volume);
+        EXPECT_EQ(soundSystem.getStream().getVolume(), c.level) << c.volume;
+    }
+}
+
+} // namespace

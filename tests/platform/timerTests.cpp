@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "host/audio/mp3Fixture.h"
+#include "platform/SoundSystem.h"
+#include "platform/Timer.h"
+#include "platformFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using TimerSoundOff = PlatformTest;
+
+TEST_F(TimerSoundOff, CountsFromTheFirstReadingAndStepsBetweenAdvancingReadings)
+{
+    clock.setSeconds(7.0);
+    Timer::reset();
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);
+    clock.advance(0.25);
+    EXPECT_DOUBLE_EQ(Timer::peekTime(), 0.25);
+    clock.advance(0.25);
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.5);  // the peek did not advance
+    clock.advance(2.0);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 2.5);  // nothing re-anchors with sound off
+    EXPECT_DOUBLE_EQ(Timer::getElapsed(), 9.5);
+}
+
+TEST_F(TimerSoundOff, PauseFreezesAndTheFirstStepAfterResumeStartsAtTheResume)
+{
+    Timer::getTime();
+    clock.advance(1.0);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 1.0);
+    Timer::pause(true);
+    Timer::pause(true);
+    EXPECT_TRUE(Timer::isPaused());
+    clock.advance(5.0);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 1.0);
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.0);
+
+    Timer::pause(false);
+    Timer::pause(false);
+    EXPECT_FALSE(Timer::isPaused());
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.0);
+    clock.advance(0.2);
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.2);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 1.2);
+}
+
+TEST_F(TimerSoundOff, FixedTimeHoldsAndKeepsTheLastFrameTime)
+{
+    Timer::getTime();
+    clock.advance(0.5);
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.5);
+    Timer::setFixedTime(2.5);
+    clock.advance(3.0);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 2.5);
+    EXPECT_DOUBLE_EQ(Timer::peekTime(), 2.5);
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.5);
+}
+
+TEST_F(TimerSoundOff, WithoutTheCounterRunsInWholeMilliseconds)
+{
+    clock.setCounterFails(true);
+    clock.setSeconds(1.0004);
+    Timer::reset();
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);
+    clock.advance(0.0017);  // 1.0021 s: the millisecond clock reads 1002
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 0.002);
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.0);
+}
+
+// The clock against a real stream on SDL's dummy device. Where exact values are checked the
+// stream stands paused, so the device's thread cannot move it.
+class TimerWithMusic : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        soundSystem.initSetSoundDriver(1);
+        ASSERT_FALSE(soundSystem.isSoundOff());
+    }
+
+    void openTrack(int frames, bool loop = false)
+    {
+        writeFile("track.mp3", makeToneMp3(frames));
+        soundSystem.setMP3Source("track", loop);
+    }
+};
+
+TEST_F(TimerWithMusic, FollowsTheStreamAndReanchorsOnceASecondAndAtASeek)
+{
+    openTrack(44100 * 4);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);
+    clock.advance(1.5);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);  // no stream playing yet: anchored back to 0
+
+    soundSystem.play();
+    soundSystem.setPaused(true);
+    soundSystem.seek(-5000);
+    soundSystem.seek(2000);
+    EXPECT_EQ(soundSystem.getTime(), 2000u);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 2.0);
+    clock.advance(0.5);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 2.5);  // between re-anchorings the counter runs
+    clock.advance(0.5);
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 2.0);  // a second on: the stream position exactly
+    soundSystem.seek(-1500);
+    EXPECT_DOUBLE_EQ(Timer::peekTime(), 0.5);
+}
+
+TEST_F(TimerWithMusic, PauseAndResumeMoveClockAndMusicTogether)
+{
+    openTrack(44100 * 4);
+    Timer::getTime();
+    soundSystem.play();
+    auto until = std::chrono::steady_clock::now() + 3s;
+    while (soundSystem.getTime() < 100 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    clock.advance(1.0);
+
+    // Pausing reads the clock first, which re-anchors it to the music just before it stops.
+    Timer::pause(true);
+    EXPECT_TRUE(soundSystem.getStream().isPaused());
+    unsigned frozen = soundSystem.getTime();
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(soundSystem.getTime(), frozen);
+    clock.advance(5.0);
+    double during = Timer::getTime();
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.0);
+    EXPECT_NEAR(during, frozen * 0.001, 0.03);
+
+    // After a long pause the demo time is still the music's, not behind it by the pause.
+    Timer::pause(false);
+    EXPECT_FALSE(soundSystem.getStream().isPaused());
+    EXPECT_NEAR(Timer::getTime(), soundSystem.getTime() * 0.001, 0.05);
+    clock.advance(0.5);
+    EXPECT_NEAR(Timer::getTime(), during + 0.5, 1e-9);
+}
+
+TEST_F(TimerWithMusic, AfterTheMusicEndsTheClockCountsOnInsteadOfSawingBack)
+{
+    openTrack(44100 * 3 / 10);  // 0.3 s
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);
+    soundSystem.play();
+    auto until = std::chrono::steady_clock::now() + 3s;
+    while (!soundSystem.hasEnded() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(soundSystem.hasEnded());
+    EXPECT_EQ(soundSystem.getTime(), 300u);
+    for (double expected : {1.0, 2.0, 3.0}) {
+        clock.advance(1.0);
+        EXPECT_DOUBLE_EQ(Timer::getTime(), expected);
+    }
+    // Seeking back into the music anchors the clock to it again.
+    soundSystem.setPaused(true);
+    soundSystem.seek(-200);
+    EXPECT_FALSE(soundSystem.hasEnded());
+    EXPECT_NEAR(Timer::getTime(), 0.1, 1e-9);
+}
+
+} // namespace
