@@ -1,0 +1,127 @@
+#include "sampleshow/configs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace sample {
+
+const std::vector<std::pair<std::string, std::string>>& commonConfiguration()
+{
+    static const std::vector<std::pair<std::string, std::string>> keys = {
+        {"mode", "8"},
+        {"revision", "1"},
+        {"fastStart", "true"},
+        {"fullScreen", "false"},
+        {"screenWidth", "640"},
+        {"screenHeight", "480"},
+        {"antialias", "0"},
+        {"softwareVertex", "false"},
+        {"16BitTarget", "false"},
+        {"16BitTextures", "false"},
+        {"isGlow", "false"},
+        {"isStencil", "false"},
+        {"isGerman", "false"},
+        {"musicOn", "false"},
+        {"createMidi", "false"},
+        {"saveDemo", "false"},
+        {"midiInputPort", "\"\""},
+        {"waitForSyncSignal", "false"},
+        {"demoFileName", "\"empty\""},
+        {"musicFileName", "\"soundtrack\""},
+        {"renderOut", "true"},
+        {"frameRate", "25"},
+        {"renderOutX", "320"},
+        {"renderOutY", "240"},
+        {"jpegQuality", "90"},
+        {"jpegPrefix", "\"out/frame\""},
+        {"noRender", "false"},
+        {"fileCount", "120"},
+        {"stencilShadows", "false"},
+        {"stencilSelfShadow", "false"},
+        {"stencilDirectional", "false"},
+        {"objectPath", "\"data/qln/\""},
+        {"vrmlPath", "\"data/vrml/\""},
+        {"texturePath", "\"data/textures/\""},
+        {"musicPath", "\"data/music/\""},
+        {"demoPath", "\"data/demo/\""},
+        {"miscPath", "\"data/misc/\""},
+        {"containerFileName", "\"sampleshow\""},
+        {"generateContainer", "false"},
+        {"useContainer", "false"},
+        {"extractContainer", "false"},
+        {"vrmlEveryTime", "false"},
+        {"generateQLN", "false"},
+        {"ConvQLNWithShadowInformation", "false"},
+        {"checkQLN", "false"},
+        {"loadedObject", "\"viewerobject\""},
+        {"skyBoxFileName", "\"skyboxgrid\""},
+        {"ObjectBright", "0.3"},
+        {"RGBDirLights", "false"},
+        {"useFirstFileCam", "true"},
+        {"mouseScaleX", "6.0"},
+        {"mouseScaleY", "3.0"},
+        {"mouseScaleZ", "4.0"},
+        {"waitForFader", "false"},
+    };
+    return keys;
+}
+
+std::string configurationText(const std::string& title, const ConfigChanges& changes)
+{
+    for (const auto& [key, value] : changes) {
+        bool known = false;
+        for (const auto& entry : commonConfiguration()) known = known || entry.first == key;
+        if (!known) {
+            std::fprintf(stderr, "sampleshow: unknown configuration key %s\n", key.c_str());
+            std::exit(1);
+        }
+    }
+    std::string text = "# sample show configuration (generated): " + title + "\n";
+    for (const auto& [key, common] : commonConfiguration()) {
+        std::string value = common;
+        for (const auto& [changedKey, changedValue] : changes)
+            if (changedKey == key) value = changedValue;
+        text += key + " " + value + "\n";
+    }
+    return text;
+}
+
+const std::vector<ConfigVariant>& configVariants()
+{
+    static const std::vector<ConfigVariant> variants = {
+        {"mode8-renderout.cfg", "the show player headless, frames written, quits by the script's end", {}},
+        {"mode8-short.cfg", "smoke run of a few seconds", {{"miscPath", "\"data/misc-short/\""}, {"fileCount", "120"}}},
+        {"mode8-german.cfg", "German script and translated picture", {{"isGerman", "true"}}},
+        {"mode8-sound.cfg", "interactive run with music", {{"musicOn", "true"}, {"renderOut", "false"}}},
+        {"mode8-author.cfg", "authoring keys", {{"revision", "2"}, {"renderOut", "false"}, {"musicOn", "true"}}},
+        {"mode2-viewer.cfg", "object viewer drawn through the scene's own camera",
+         {{"mode", "2"}, {"loadedObject", "\"viewerobject\""}, {"useFirstFileCam", "true"}, {"RGBDirLights", "true"}}},
+        {"mode2-bones.cfg", "skinning check in the viewer", {{"mode", "2"}, {"loadedObject", "\"bonetest\""}}},
+        {"mode2-import.cfg", "importer feature scene in the viewer",
+         {{"mode", "2"}, {"loadedObject", "\"importtest\""}, {"vrmlEveryTime", "true"}}},
+        {"mode4-shadows.cfg", "stencil shadows and particles",
+         {{"mode", "4"}, {"loadedObject", "\"shadowobject\""}, {"stencilShadows", "true"}, {"isStencil", "true"},
+          {"stencilSelfShadow", "true"}}},
+        {"mode5-bench.cfg", "effect test bench", {{"mode", "5"}, {"fileCount", "220"}}},
+        {"mode6-scene.cfg", "scene viewer with timing script and 3D texts",
+         {{"mode", "6"}, {"loadedObject", "\"sceneviewer\""}, {"useFirstFileCam", "false"}}},
+        {"mode7-cloth.cfg", "cloth viewer", {{"mode", "7"}, {"fileCount", "10"}}},
+        {"mode1-replay.cfg", "live show replayed from the recording",
+         {{"mode", "1"}, {"demoFileName", "\"liveshow\""}, {"isGlow", "true"}, {"fileCount", "200"}}},
+        {"mode1-short.cfg", "short live replay", {{"mode", "1"}, {"demoFileName", "\"liveshort\""}}},
+        {"mode1-live.cfg", "live MIDI input with recording (set midiInputPort to the port's exact description)",
+         {{"mode", "1"}, {"createMidi", "true"}, {"saveDemo", "true"}, {"demoFileName", "\"liverecording\""},
+          {"midiInputPort", "\"MIDI keyboard\""}, {"renderOut", "false"}}},
+        {"container-generate.cfg", "records every file a mode-8 run opens and writes sampleshow.pkd at exit",
+         {{"generateContainer", "true"}}},
+        {"container-use.cfg", "plays from the container", {{"useContainer", "true"}}},
+        {"container-extract.cfg", "writes the container's files back to disk",
+         {{"useContainer", "true"}, {"extractContainer", "true"}}},
+        {"qln-convert.cfg", "used by the scene converter",
+         {{"vrmlEveryTime", "true"}, {"generateQLN", "true"}, {"ConvQLNWithShadowInformation", "true"},
+          {"renderOut", "false"}}},
+    };
+    return variants;
+}
+
+} // namespace sample
