@@ -1,0 +1,114 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/dialog/ImGuiDialogFrontEnd.h"
+#include "support/captureLog.h"
+
+namespace {
+
+// The offscreen driver draws through EGL. The process keeps SDL's video and one hidden GL window
+// for the whole run, as the program keeps its own, so that closing a dialog does not unload the
+// GL driver: the leak checker could not name the allocations the driver keeps once its module
+// is gone.
+class OffscreenVideo : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        keeper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(keeper, nullptr) << SDL_GetError();
+    }
+    SDL_Window* keeper = nullptr;
+};
+const auto* offscreenVideo = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
+
+using Kind = DialogEvent::Kind;
+
+void fill(DialogFrontEnd& dialog)
+{
+    dialog.setChecked(DialogControlId::fullScreen, true);
+    dialog.setChecked(DialogControlId::germanLyrics, true);
+    dialog.setItems(DialogControlId::resolutions, {"640x480", "800x600", "1024x768"});
+    dialog.setSelection(DialogControlId::resolutions, 1);
+    dialog.setItems(DialogControlId::antialiasing, {"no", "2", "4"});
+    dialog.setSelection(DialogControlId::antialiasing, 0);
+    dialog.setItems(DialogControlId::adapters, {"Display 0 :offscreen"});
+    dialog.setSelection(DialogControlId::adapters, 0);
+    dialog.setItems(DialogControlId::soundDrivers, {"NoSound", "pulse"});
+    dialog.setSelection(DialogControlId::soundDrivers, 0);
+}
+
+// Nobody can click without a display: the first poll reports nothing, so that fastStart can
+// press start after it, and later polls end the dialog with a hint instead of waiting for ever.
+TEST(DialogFrontEndGl, HeadlessDrawsAndReportsNothingFirstThenQuit)
+{
+    CaptureLog log;
+    ImGuiDialogFrontEnd dialog;
+    ASSERT_TRUE(dialog.open("Qln/Tiriven"));
+    EXPECT_TRUE(dialog.isHeadless());
+    fill(dialog);
+    dialog.setFrameCapture(true);
+
+    std::vector<DialogEvent> events{DialogEvent()};
+    dialog.poll(events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(dialog.capturedWidth(), 350);
+    EXPECT_FALSE(log.contains("no display"));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        dialog.poll(events);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, Kind::Quit);
+    }
+    EXPECT_EQ(log.count("DialogFrontEnd - no display, set fastStart"), 1);
+    dialog.close();
+}
+
+// The dialog drawn under the offscreen driver: the resource's size in pixels, the grey dialog
+// face, black text in the caption line and in the labels, white list fields.
+TEST(DialogFrontEndGl, DrawsTheResourceLayout)
+{
+    CaptureLog log;
+    ImGuiDialogFrontEnd dialog;
+    ASSERT_TRUE(dialog.open("Qln/Tiriven"));
+    int width = 0, height = 0;
+    dialog.windowSize(width, height);
+    EXPECT_EQ(width, 350);
+    EXPECT_EQ(height, 164);
+    fill(dialog);
+    dialog.setFrameCapture(true);
+    std::vector<DialogEvent> events;
+    dialog.poll(events);
+    ASSERT_EQ(dialog.capturedWidth(), 350);
+    ASSERT_EQ(dialog.capturedHeight(), 164);
+    const std::vector<uint8_t>& pixels = dialog.capturedFrame();
+    auto at = [&](int x, int y) { return &pixels[(static_cast<size_t>(y) * 350 + x) * 4]; };
+    // Dark pixels inside a rectangle of dialog pixels.
+    auto darkIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (at(x, y)[0] < 90 && at(x, y)[1] < 90 && at(x, y)[2] < 90) ++n;
+        return n;
+    };
+    // The dialog face right of the check boxes, where no control lies.
+    EXPECT_EQ(at(115, 72)[0], 240);
+    EXPECT_EQ(at(115, 72)[2], 240);
+    // Caption line (6,1 size 218x8 units) and the "Resolution" label (6,49).
+    EXPECT_GT(darkIn(9, 2, 200, 15), 50);
+    EXPECT_GT(darkIn(9, 80, 60, 93), 20);
+    // Nothing is drawn where the hidden check boxes would stand (184..224, 8..19 units).
+    EXPECT_EQ(darkIn(277, 14, 336, 26), 0);
+    // Inside the resolution list, right of its entries' text, the field is white.
+    const uint8_t* field = at(120, 140);
+    EXPECT_EQ(field[0], 255);
+    EXPECT_EQ(field[1], 255);
+    EXPECT_EQ(field[2], 255);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/dialog/ImGuiDialogFrontEnd.h"
+#include "support/captureLog.h"
+
+namespace {
+
+// The dummy video driver: no window and no OpenGL at all, so the dialog answers as a headless
+// one without drawing.
+class DummyVideo : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+};
+const auto* dummyVideo = ::testing::AddGlobalTestEnvironment(new DummyVideo);
+
+using Kind = DialogEvent::Kind;
+
+void fill(DialogFrontEnd& dialog)
+{
+    dialog.setChecked(DialogControlId::fullScreen, true);
+    dialog.setChecked(DialogControlId::germanLyrics, true);
+    dialog.setItems(DialogControlId::resolutions, {"640x480", "800x600", "1024x768"});
+    dialog.setSelection(DialogControlId::resolutions, 1);
+    dialog.setItems(DialogControlId::antialiasing, {"no", "2", "4"});
+    dialog.setSelection(DialogControlId::antialiasing, 0);
+    dialog.setItems(DialogControlId::adapters, {"Display 0 :offscreen"});
+    dialog.setSelection(DialogControlId::adapters, 0);
+    dialog.setItems(DialogControlId::soundDrivers, {"NoSound", "pulse"});
+    dialog.setSelection(DialogControlId::soundDrivers, 0);
+}
+
+// Nobody can click without a display: the first poll reports nothing, so that fastStart can
+// press start after it, and later polls end the dialog with a hint instead of waiting for ever.
+TEST(DialogFrontEnd, HeadlessReportsNothingFirstThenQuit)
+{
+    CaptureLog log;
+    ImGuiDialogFrontEnd dialog;
+    ASSERT_TRUE(dialog.open("Qln/Tiriven"));
+    EXPECT_TRUE(dialog.isHeadless());
+    fill(dialog);
+
+    std::vector<DialogEvent> events{DialogEvent()};
+    dialog.poll(events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(log.contains("no display"));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        dialog.poll(events);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, Kind::Quit);
+    }
+    EXPECT_EQ(log.count("DialogFrontEnd - no display, set fastStart"), 1);
+    dialog.close();
+}
+
+TEST(DialogFrontEnd, PostedQuitEndsTheDialogAtOnce)
+{
+    CaptureLog log;
+    ImGuiDialogFrontEnd dialog;
+    ASSERT_TRUE(dialog.open("Qln/Tiriven"));
+    postQuit();
+    std::vector<DialogEvent> events;
+    dialog.poll(events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Kind::Quit);
+}
+
+} // namespace
