@@ -1,12 +1,36 @@
 #include <cstdlib>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+namespace {
+// Mesa's driver is unloaded when the last GL window closes; the leak checker then reports its
+// remaining allocations without names, which no suppression can match. Loading the driver's
+// libraries once, never to be unloaded, keeps them named.
+void keepGlDriverLoaded()
+{
+    const char* libraries[] = {
+        "libEGL_mesa.so.0",
+        "libGLX_mesa.so.0",
+        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+        "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so",
+    };
+    for (const char* library : libraries) {
+        struct stat info;
+        if (library[0] == '/' && stat(library, &info) != 0) continue;
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+}
+} // namespace
 
 // Every test runs without a display, a sound card or a message box nobody could close:
 // SDL's offscreen video and dummy audio drivers, and a fixed number of rasteriser threads so
 // that pixel results repeat. A value set in the environment already wins.
 int main(int argc, char** argv)
 {
+    keepGlDriverLoaded();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("LP_NUM_THREADS", "2", 0);

@@ -1,0 +1,72 @@
+#include "app/modeFactory.h"
+
+#include <map>
+
+#include "app/MainPart.h"
+#include "core/String.h"
+#include "core/diagnostics.h"
+
+namespace {
+
+struct ModeClass {
+    int mode;
+    const char* name;
+    // Empty until the class is part of the program.
+    ModeMaker make;
+};
+
+// The classes in the order of their mode values.
+ModeClass builtInModes[] = {
+    {1, "LivePart", {}},
+    {2, "ViewerPart", {}},
+    {4, "BumpViewerPart", {}},
+    {5, "EffectTestPart", {}},
+    {6, "SceneViewerPart", {}},
+    {7, "EffectViewerPart", {}},
+    {8, "PlayerPart", {}},
+};
+
+std::map<int, ModeMaker>& registeredModes()
+{
+    static std::map<int, ModeMaker> modes;
+    return modes;
+}
+
+const ModeClass* builtIn(int mode)
+{
+    for (const ModeClass& c : builtInModes)
+        if (c.mode == mode) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+void registerMode(int mode, ModeMaker maker)
+{
+    if (maker)
+        registeredModes()[mode] = std::move(maker);
+    else
+        registeredModes().erase(mode);
+}
+
+const char* modeClassName(int mode)
+{
+    const ModeClass* c = builtIn(mode);
+    return c ? c->name : nullptr;
+}
+
+MainPart* createMode(int mode, Renderer* renderer)
+{
+    auto registered = registeredModes().find(mode);
+    if (registered != registeredModes().end()) return registered->second(renderer);
+    const ModeClass* c = builtIn(mode);
+    if (!c) {
+        fatalError(String("Application::init - unknown mode:") + String(mode));
+        return nullptr;
+    }
+    if (!c->make) {
+        fatalError(String("Application::init - mode not available:") + String(mode) + " (" + c->name + ")");
+        return nullptr;
+    }
+    return c->make(renderer);
+}

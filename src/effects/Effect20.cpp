@@ -1,0 +1,54 @@
+#include "effects/Effect20.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "app/PartSTDFunctions.h"
+#include "render/Renderer.h"
+
+namespace {
+
+int floatBits(float value)
+{
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+} // namespace
+
+Effect20::Effect20(Renderer* renderer) : Effect(renderer) {}
+
+void Effect20::init()
+{
+    time = 0;
+    fogColor = Color(0.3f, 0.5f, 0.6f, 1);
+    fogStart = 2000;
+    fogEnd = 3000;
+}
+
+void Effect20::setFogRange(float start, float end)
+{
+    fogStart = start;
+    fogEnd = end;
+}
+
+void Effect20::render(Object* caller, int pass)
+{
+    if (!renderer || !renderer->getCaps()->supportsFogVertex) return;
+    if (!enabled) {
+        renderer->setRenderState(36, 0);
+        return;
+    }
+    renderer->setRenderState(36, 1);
+    renderer->setRenderState(37, pass == passScreenFilter ? 0 : int(fogColor.toARGB()));
+    renderer->setRenderState(38, 3);
+    renderer->setRenderState(39, 0);
+    renderer->setRenderState(40, floatBits(fogStart));
+    renderer->setRenderState(41, floatBits(fogEnd));
+}
+
+void Effect20::advanceTime(double seconds)
+{
+    if (enabled) time += seconds;
+}

@@ -1,0 +1,156 @@
+#include "scene/OneMesh.h"
+
+#include <cstdint>
+
+#include "core/diagnostics.h"
+#include "core/wFile.h"
+#include "scene/OrientationInterpolator.h"
+#include "scene/PositionInterpolator.h"
+
+namespace {
+
+constexpr int32_t noMeshTag = 0;
+constexpr int32_t ownMeshTag = 1;
+constexpr int32_t sharedMeshTag = 2;
+
+void writeByte(wFile& file, bool value)
+{
+    uint8_t b = value ? 1 : 0;
+    file.write(&b, 1);
+}
+
+bool readByte(wFile& file)
+{
+    uint8_t b = 0;
+    file.read(&b, 1);
+    return b != 0;
+}
+
+} // namespace
+
+OneMesh::OneMesh() : source("noSource"), coord("noCoord") {}
+
+OneMesh::OneMesh(const Ref<Mesh>& mesh, const String& name)
+    : mesh(mesh), name(name), source("noSource"), coord("noCoord")
+{
+}
+
+Vector3 OneMesh::getTranslation()
+{
+    if (translationLink) translation = translationLink->getValue(0);
+    return translation;
+}
+
+Vector4 OneMesh::getRotation()
+{
+    if (rotationLink) rotation = rotationLink->getValue(0);
+    return rotation;
+}
+
+Vector3 OneMesh::getScale()
+{
+    if (scaleLink) {
+        scale = scaleLink->getValue(0);
+        scale.scaleBy(Vector3(10, 10, -10));
+    }
+    return scale;
+}
+
+Vector4 OneMesh::getScaleOrientation()
+{
+    if (scaleOrientationLink) scaleOrientation = scaleOrientationLink->getValue(0);
+    return scaleOrientation;
+}
+
+void OneMesh::computeWorldMatrix() { computeWorldMatrix(0); }
+
+void OneMesh::computeWorldMatrix(int depth)
+{
+    Matrix scaleOrientationMatrix = getScaleOrientation().getRotationMatrix();
+    Vector3 s = getScale();
+    Matrix m = scaleOrientationMatrix;
+    m.invert();
+    m.multiply(Matrix(s.x, 0, 0, 0, 0, s.y, 0, 0, 0, 0, s.z, 0, 0, 0, 0, 1));
+    m.multiply(scaleOrientationMatrix);
+    m.multiply(getRotation().getRotationMatrix());
+    m.setTranslation(getTranslation());
+    if (parent) {
+        if (depth < maximumParentDepth) {
+            parent->computeWorldMatrix(depth + 1);
+            m.multiply(parent->worldMatrix);
+        } else if (!depthLogged) {
+            debugLog(String("OneMesh::computeWorldMatrix - parent chain too deep, cut at:") + name);
+            depthLogged = true;
+        }
+    }
+    worldMatrix = m;
+}
+
+Matrix OneMesh::getWorldMatrix()
+{
+    computeWorldMatrix(0);
+    return worldMatrix;
+}
+
+void OneMesh::setPreRenderCallback(PreRenderCallback function, int value, void* object)
+{
+    preRender = function;
+    preRenderValue = value;
+    preRenderObject = object;
+}
+
+void OneMesh::setPostRenderCallback(PostRenderCallback function, int value, void* object)
+{
+    postRender = function;
+    postRenderValue = value;
+    postRenderObject = object;
+}
+
+bool OneMesh::callPreRender() { return preRender ? preRender(this, preRenderObject, preRenderValue) : true; }
+
+void OneMesh::callPostRender()
+{
+    if (postRender) postRender(this, postRenderObject, postRenderValue);
+}
+
+void OneMesh::serialize(wFile& file)
+{
+    name.serialize(file);
+    source.serialize(file);
+    coord.serialize(file);
+    worldMatrix.serialize(file);
+    rotation.serialize(file);
+    translation.serialize(file);
+    scale.serialize(file);
+    scaleOrientation.serialize(file);
+    int32_t tag = source != "noSource" ? sharedMeshTag : mesh ? ownMeshTag : noMeshTag;
+    file.write(&tag, 4);
+    if (tag == ownMeshTag) mesh->serialize(file);
+    writeByte(file, sphere);
+    file.write(&radius, 4);
+    writeByte(file, skinned);
+    writeByte(file, bone);
+}
+
+void OneMesh::import(wFile& file)
+{
+    mesh = nullptr;
+    name.import(file);
+    source.import(file);
+    coord.import(file);
+    worldMatrix.import(file);
+    rotation.import(file);
+    translation.import(file);
+    scale.import(file);
+    scaleOrientation.import(file);
+    int32_t tag = noMeshTag;
+    file.read(&tag, 4);
+    if (tag == ownMeshTag) {
+        mesh = new Mesh;
+        mesh->import(file);
+    }
+    sphere = readByte(file);
+    file.read(&radius, 4);
+    skinned = readByte(file);
+    bone = readByte(file);
+}

@@ -1,0 +1,101 @@
+// VRML scenes built and drawn on the GL device: a lit, textured text scene whose culling
+// follows ccw, and the sample show's importer scene seen through its own camera.
+
+#include "../tools/sampleTestSupport.h"
+#include "scene/RM_Object.h"
+#include "sceneGraphGlSupport.h"
+
+using namespace scenetest;
+
+namespace {
+
+// Two textured triangles lit by a light that travels away from the viewer: the left one winds
+// counter-clockwise as seen from the viewer at +z, the right one clockwise.
+std::string twoTriangles(const char* ccw)
+{
+    return std::string("DEF Sun DirectionalLight { on TRUE direction 0 0 -1 } "
+                       "DEF Pair Transform { children [ Shape { appearance Appearance { "
+                       "material Material { diffuseColor 1 1 1 } texture ImageTexture { url \"checker.jpg\" } } "
+                       "geometry DEF Tris IndexedFaceSet { ") +
+           ccw +
+           " normalPerVertex TRUE "
+           "coord Coordinate { point [ -25 -10 0, -5 -10 0, -15 10 0, 5 -10 0, 15 10 0, 25 -10 0 ] } "
+           "coordIndex [ 0 1 2 -1 3 4 5 -1 ] "
+           "texCoord TextureCoordinate { point [ 0 0, 1 0, 0.5 1 ] } texCoordIndex [ 0 1 2 -1 0 2 1 -1 ] "
+           "normal Normal { vector [ 0 0 1 ] } normalIndex [ 0 0 0 -1 0 0 0 -1 ] } } ] }";
+}
+
+class VrmlSceneGl : public SceneGlTest {
+protected:
+    void SetUp() override
+    {
+        useSampleShowAsProgramFolder();
+        SceneGlTest::SetUp();
+    }
+
+    // Distinct colours in a square around a pixel, none of them background.
+    int litColours(const Ref<Image>& p, int x, int y, int half)
+    {
+        std::vector<uint32_t> seen;
+        for (int j = y - half; j <= y + half; ++j) {
+            for (int i = x - half; i <= x + half; ++i) {
+                uint32_t c = at(p, i, j);
+                if (isBackground(c) || red(c) + green(c) + blue(c) < 30) return 0;
+                bool known = false;
+                for (uint32_t s : seen) known = known || (s == c);
+                if (!known) seen.push_back(c);
+            }
+        }
+        return int(seen.size());
+    }
+};
+
+} // namespace
+
+TEST_F(VrmlSceneGl, ALitTexturedSceneIsCulledByItsWinding)
+{
+    struct Case {
+        const char* ccw;
+        bool rightDrawn;
+    } cases[] = {{"ccw TRUE", false}, {"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ccw);
+        Ref<MeshContainer> scene = buildVrml(twoTriangles(c.ccw), renderer.get());
+        scene->prepare();
+        beginFrame(5);
+        scene->setLightsOn(true);
+        scene->render(Matrix());
+        Ref<Image> picture = endFrame(std::string("vrmlTriangles") + (*c.ccw ? "Culled" : "TwoSided"));
+        // The left triangle shows the checker lit; the right one only when drawn two-sided.
+        EXPECT_GE(litColours(picture, 40, 70, 4), 2);
+        EXPECT_EQ(isBackground(at(picture, 120, 70)), !c.rightDrawn) << std::hex << at(picture, 120, 70);
+        EXPECT_TRUE(isBackground(at(picture, 80, 20)));
+    }
+}
+
+TEST_F(VrmlSceneGl, TheImporterSampleSceneThroughItsCamera)
+{
+    rmObject.setRenderer(renderer.get());
+    Ref<MeshContainer> scene = rmObject.getObject("importtest");
+    ASSERT_TRUE(scene);
+    Ref<OneCamera> camera = scene->getOneCamera(0);
+    ASSERT_TRUE(camera);
+    scene->startTimeSensors(0);
+    for (double t : {0.0, 1.3}) {
+        renderer->beginScene();
+        renderer->clear(3, Color(0, 0, 0.25f, 1), 0, 1.0f);
+        renderer->setProjection(Projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500.0f, false));
+        scene->setTime(t);
+        renderer->setViewTransform(camera->getViewMatrix());
+        scene->setLightsOn(true);
+        scene->render(Matrix());
+        renderer->drawDeferred();
+        Ref<Image> picture = endFrame("vrmlImporttest" + std::to_string(int(t * 10)));
+        int drawn = 0;
+        for (int y = 0; y < height; y += 4) {
+            for (int x = 0; x < width; x += 4) drawn += isBackground(at(picture, x, y)) ? 0 : 1;
+        }
+        EXPECT_GT(drawn, 100);
+    }
+    rmObject.setRenderer(nullptr);
+}

@@ -1,0 +1,324 @@
+// The VRML scene builder on small VRML texts: what each node becomes in scene space, and broken
+// input that must give the program's messages and a usable scene, never a crash.
+
+#include <cmath>
+#include <string>
+
+#include "sceneGraphTestSupport.h"
+
+using namespace scenetest;
+
+namespace {
+
+// One Transform named T holding the given children.
+std::string transform(const std::string& children, const std::string& fields = "")
+{
+    return "DEF T Transform { " + fields + " children [ " + children + " ] }";
+}
+
+std::string triangleSet(const std::string& extra = "", const std::string& index = "0 1 2 -1")
+{
+    return "Shape { appearance Appearance { material Material { } } geometry DEF F IndexedFaceSet { "
+           "coord DEF P Coordinate { point [ 0 0 0, 10 0 0, 0 10 0 ] } coordIndex [ " +
+           index + " ] " + extra + " } }";
+}
+
+Ref<Mesh> onlyMesh(const Ref<MeshContainer>& scene)
+{
+    EXPECT_EQ(scene->getOneMeshCount(), 1);
+    return scene->getOneMeshCount() > 0 ? scene->getMesh(0) : Ref<Mesh>();
+}
+
+} // namespace
+
+TEST(VrmlBuilder, TransformsBecomeNodesInSceneSpace)
+{
+    struct Case {
+        const char* fields;
+        bool fieldsAfterChildren;
+        Vector3 translation;
+        Vector4 rotation;
+    } cases[] = {
+        {"translation 10 0 0", false, {1, 0, 0}, {1, 0, 0, 0}},
+        {"translation 10 0 0", true, {0, 0, 0}, {1, 0, 0, 0}},
+        {"rotation 0 1 0 1.57", false, {0, 0, 0}, {0, 1, 0, -1.57f}},
+        {"rotation 0 0 1 1", false, {0, 0, 0}, {0, 0, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        std::string text = c.fieldsAfterChildren ? "DEF T Transform { children [ " + triangleSet() + " ] " +
+                                                       c.fields + " }"
+                                                 : transform(triangleSet(), c.fields);
+        Ref<MeshContainer> scene = buildVrml(text);
+        ASSERT_EQ(scene->getOneMeshCount(), 1);
+        Ref<OneMesh> node = scene->getOneMesh(0);
+        EXPECT_EQ(node->getName(), "T");
+        EXPECT_EQ(scene->getNodeParentName(0), "none");
+        EXPECT_TRUE(nearVector(node->getTranslation(), c.translation));
+        Vector4 r = node->getRotation();
+        EXPECT_TRUE(nearVector(Vector3(r.x, r.y, r.z), Vector3(c.rotation.x, c.rotation.y, c.rotation.z)));
+        EXPECT_FLOAT_EQ(r.w, c.rotation.w);
+        EXPECT_TRUE(nearVector(node->getScale(), Vector3(1, 1, 1)));
+    }
+}
+
+TEST(VrmlBuilder, FaceSetsAppendToTheMeshOfTheirTransform)
+{
+    std::string shape = "Shape { appearance Appearance { material Material { } } geometry IndexedFaceSet { "
+                        "coord Coordinate { point [ 10 20 30, 0 0 0, 0 10 0 ] } coordIndex [ 0 1 2 -1 ] } }";
+    Ref<MeshContainer> scene = buildVrml(transform(shape + " " + shape));
+    Ref<Mesh> mesh = onlyMesh(scene);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->getNumVertices(), 6);
+    EXPECT_EQ(mesh->getNumFaces(), 2);
+    EXPECT_EQ(mesh->getNumMaterials(), 2);
+    EXPECT_TRUE(nearVector(mesh->vertices[0], Vector3(1, 2, -3)));
+    const Face& first = mesh->faces[0];
+    const Face& second = mesh->faces[1];
+    EXPECT_EQ((std::vector<int>{first.vertexIndices[0], first.vertexIndices[1], first.vertexIndices[2]}),
+              (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ((std::vector<int>{second.vertexIndices[0], second.vertexIndices[1], second.vertexIndices[2]}),
+              (std::vector<int>{5, 4, 3}));
+    EXPECT_EQ(second.material, 1);
+    // One texture coordinate per face set without texture points, one texture face per face.
+    ASSERT_EQ(mesh->getNumTextureSets(), 1);
+    EXPECT_EQ(mesh->getTexCoordSet(0)->getCount(), 2);
+    EXPECT_EQ(mesh->getTexFaceSet(0)->getCount(), 2);
+    EXPECT_EQ(mesh->getTexFaceSet(0)->texFaces[1].indices[0], 1);
+}
+
+TEST(VrmlBuilder, FaceSetAttributes)
+{
+    Ref<MeshContainer> scene = buildVrml(transform(triangleSet(
+        "texCoord TextureCoordinate { point [ 0.25 0.75, 0 0, 1 1 ] } texCoordIndex [ 0 1 2 -1 ] "
+        "normal Normal { vector [ 0 0 1 ] } normalIndex [ 0 ] "
+        "color Color { color [ 1 0 0, 0 1 0, 0 0 1 ] } colorIndex [ 0 1 2 -1 ] ccw TRUE",
+        "0 1 2 -1 0 2 1")));
+    Ref<Mesh> mesh = onlyMesh(scene);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->getName(), "F");
+    EXPECT_EQ(scene->getOneMesh(0)->getCoord(), "P");
+    // Seven entries make one face; the rest is dropped.
+    EXPECT_EQ(mesh->getNumFaces(), 1);
+    const TexCoord& t = mesh->getTexCoordSet(0)->coords[0];
+    EXPECT_FLOAT_EQ(t.u, 0.25f);
+    EXPECT_FLOAT_EQ(t.v, 0.25f);
+    const TexFace& tf = mesh->getTexFaceSet(0)->texFaces[0];
+    EXPECT_EQ((std::vector<int>{tf.indices[0], tf.indices[1], tf.indices[2]}), (std::vector<int>{2, 1, 0}));
+    // Normals per face (the builder's default), mirrored in z.
+    EXPECT_EQ(mesh->faces[0].normalIndices[1], 0);
+    EXPECT_TRUE(nearVector(mesh->normals[0], Vector3(0, 0, -1)));
+    EXPECT_EQ(mesh->faces[0].colorIndices[0], 2);
+    EXPECT_FALSE(mesh->materials[0].twoSided);
+}
+
+TEST(VrmlBuilder, MaterialsAndTextures)
+{
+    struct Case {
+        const char* material;
+        int blendOp, srcBlend, destBlend;
+    } cases[] = {
+        {"transparency 0.5", 1, 1, 1},
+        {"transparency 0.3", 1, 4, 5},
+        {"transparency 0", 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.material);
+        std::string shape = std::string("Shape { appearance Appearance { material Material { ") + c.material +
+                            " } } }";
+        Ref<Mesh> mesh = onlyMesh(buildVrml(transform(shape)));
+        ASSERT_TRUE(mesh && mesh->getNumMaterials() == 1);
+        const Material& m = mesh->materials[0];
+        EXPECT_EQ(m.blendOp, c.blendOp);
+        EXPECT_EQ(m.srcBlend, c.srcBlend);
+        EXPECT_EQ(m.destBlend, c.destBlend);
+        EXPECT_FLOAT_EQ(m.diffuse.a, 1.0f);
+        EXPECT_TRUE(m.lit && m.twoSided && m.clearTextureWhenUntextured);
+    }
+    Ref<Mesh> mesh = onlyMesh(buildVrml(transform(
+        "Shape { appearance Appearance { material Material { diffuseColor 1 0.5 0 ambientIntensity 0.5 "
+        "shininess 0.2 } texture ImageTexture { url \"maps/wood.jpg\" } } }")));
+    ASSERT_TRUE(mesh);
+    const Material& m = mesh->materials[0];
+    EXPECT_NEAR(m.power, 25.6f, 1e-4);
+    EXPECT_TRUE(nearColor(m.ambient, Color(0.5f, 0.25f, 0, 1)));
+    ASSERT_EQ(m.textureNames.getCount(), 1);
+    EXPECT_EQ(m.textureNames[0], "wood");
+}
+
+TEST(VrmlBuilder, LightsCamerasSensorsInterpolatorsAndRoutes)
+{
+    std::string text =
+        "DEF Lamp PointLight { radius 50 location 10 0 20 on TRUE } "
+        "DEF Plain PointLight { } "
+        "DEF Sun DirectionalLight { direction 0 0 1 } "
+        "DEF Spot SpotLight { direction 0 0 1 beamWidth 0.5 cutOffAngle 0.8 } "
+        "DEF Cam Viewpoint { position 0 0 100 } "
+        "DEF Wide Viewpoint { fieldOfView 0.8 } "
+        "DEF Clock TimeSensor { } "
+        "DEF Move PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 10 0 10 ] } "
+        "DEF Tint ColorInterpolator { key [ 0 1 ] keyValue [ 1 0 0, 0 1 0 ] } "
+        "DEF Spin OrientationInterpolator { key [ 0 1 ] keyValue [ 0 0 1 0, 0 0 1 1 ] } "
+        "DEF Wave CoordinateInterpolator { key [ 0 1 ] keyValue [ 10 0 0, 20 0 0 ] } "
+        "ROUTE Clock.fraction_changed TO Move.set_fraction "
+        "ROUTE Move.value_changed TO T.set_translation " +
+        transform("DEF Inner PointLight { } DEF Child Transform { children [ ] }");
+    Ref<MeshContainer> scene = buildVrml(text);
+
+    ASSERT_EQ(scene->getOneLightCount(), 5);
+    auto* lamp = static_cast<PointLight*>(scene->getOneLight(0).get());
+    EXPECT_EQ(lamp->getKind(), OneLight::pointKind);
+    EXPECT_FLOAT_EQ(lamp->getRadius(), 5.0f);
+    EXPECT_TRUE(lamp->isOn());
+    EXPECT_TRUE(nearVector(lamp->getLocation(), Vector3(1, 0, -2)));
+    EXPECT_FLOAT_EQ(static_cast<PointLight*>(scene->getOneLight(1).get())->getRadius(), 1.0f);
+    EXPECT_FALSE(scene->getOneLight(1)->isOn());
+    EXPECT_TRUE(
+        nearVector(static_cast<DirectionalLight*>(scene->getOneLight(2).get())->getDirection(), Vector3(0, 0, -1)));
+    auto* spot = static_cast<SpotLight*>(scene->getOneLight(3).get());
+    EXPECT_TRUE(nearVector(spot->getDirection(), Vector3(0, 0, -1)));
+    EXPECT_FLOAT_EQ(spot->getBeamWidth(), 0.5f);
+    EXPECT_EQ(scene->getLightParentName(3), "none");
+    EXPECT_EQ(scene->getLightParentName(4), "T");
+    ASSERT_EQ(scene->getOneMeshCount(), 2);
+    EXPECT_EQ(scene->getNodeParentName(1), "T");
+
+    ASSERT_EQ(scene->getOneCameraCount(), 2);
+    EXPECT_TRUE(nearVector(scene->getOneCamera(0)->getPosition(), Vector3(0, 0, -10)));
+    EXPECT_FLOAT_EQ(scene->getOneCamera(0)->getFov(), 0.6024f);
+    EXPECT_FLOAT_EQ(scene->getOneCamera(1)->getFov(), 0.8f);
+
+    ASSERT_EQ(scene->getTimeSensorCount(), 1);
+    EXPECT_FALSE(scene->getTimeSensor(0)->getLoop());
+    EXPECT_FLOAT_EQ(scene->getTimeSensor(0)->getCycleInterval(), 1.0f);
+
+    ASSERT_EQ(scene->getPositionInterpolatorCount(), 2);
+    EXPECT_TRUE(nearVector(scene->getPositionInterpolator(0)->getKeyValues()[1], Vector3(1, 0, -1)));
+    EXPECT_TRUE(nearVector(scene->getPositionInterpolator(1)->getKeyValues()[0], Vector3(1, 0, 0)));
+    ASSERT_EQ(scene->getOrientationInterpolatorCount(), 1);
+    const Vector4& spin = scene->getOrientationInterpolator(0)->getKeyValues()[1];
+    EXPECT_FLOAT_EQ(spin.z, -1.0f);
+    EXPECT_FLOAT_EQ(spin.w, -1.0f);
+    ASSERT_EQ(scene->getCoordinateInterpolatorCount(), 1);
+    EXPECT_TRUE(nearVector(scene->getCoordinateInterpolator(0)->getKeyTable()->getPoints()[1], Vector3(2, 0, 0)));
+
+    ASSERT_EQ(scene->getRouteCount(), 2);
+    Ref<Route> route = scene->getRoute(1);
+    EXPECT_EQ(route->getFromNode(), "Move");
+    EXPECT_EQ(route->getToNode(), "T");
+    EXPECT_EQ(route->getToField(), "translation");
+}
+
+TEST(VrmlBuilder, SharedGeometrySpheresAndSwitches)
+{
+    std::string text =
+        "DEF A Transform { children [ " + triangleSet() + " ] } "
+        "DEF B Transform { children [ Shape { geometry USE F } ] } "
+        "DEF Ball Transform { children [ Shape { geometry Sphere { radius 3 } } ] } "
+        "DEF Pick Switch { choice [ DEF Hidden Transform { } ] ROUTE X.a TO Y.set_b }";
+    Ref<MeshContainer> scene = buildVrml(text);
+    ASSERT_EQ(scene->getOneMeshCount(), 3);
+    EXPECT_EQ(scene->getRouteCount(), 1);
+    EXPECT_EQ(scene->getOneMesh(1)->getSource(), "F");
+    Ref<OneMesh> ball = scene->getOneMesh(2);
+    EXPECT_TRUE(ball->isSphere());
+    EXPECT_FLOAT_EQ(ball->getRadius(), 3.0f);
+    EXPECT_TRUE(ball->getMesh().isEmpty());
+    scene->prepare();
+    EXPECT_EQ(scene->getMesh(1).get(), scene->getMesh(0).get());
+}
+
+TEST(VrmlBuilder, BrokenInputGivesMessagesAndAUsableScene)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int faces;            // faces of the only node's mesh; -1: the node has no mesh
+        const char* message;  // a line of the log, or empty
+    } cases[] = {
+        {"a polygon of four corners", transform(triangleSet("", "0 1 2 0 -1 0 1 2 -1")), 0,
+         "polygons with more than three corners skipped in:F"},
+        {"a corner beyond the points", transform(triangleSet("", "0 1 3 -1 0 1 2 -1")), 1,
+         "faces with indices out of range dropped in:F"},
+        {"a -1 corner that would reach an earlier face set", transform(triangleSet() + triangleSet("", "0 -1 2 -1")), 1,
+         "faces with indices out of range dropped in:F"},
+        {"a texture index beyond the texture points",
+         transform(triangleSet("texCoord TextureCoordinate { point [ 0 0 ] } texCoordIndex [ 0 0 5 -1 ]")), 0,
+         "faces with indices out of range dropped in:F"},
+        {"coord USE naming a material",
+         transform("Shape { appearance Appearance { material DEF M Material { } } geometry IndexedFaceSet { "
+                   "coord USE M coordIndex [ 0 1 2 -1 ] } }"),
+         0, "VrmlImport::getSectionByName - section not found"},
+        {"a Coordinate without its point array",
+         transform(triangleSet().replace(triangleSet().find("point ["), 32, "")), 0,
+         "Coordinate without its array:P"},
+        {"geometry after a Sphere", transform("Shape { geometry Sphere { } } " + triangleSet()), -1,
+         "IndexedFaceSet after a Sphere skipped in:T"},
+        {"ccw in a Shape without an Appearance",
+         transform("Shape { geometry IndexedFaceSet { ccw TRUE coord Coordinate { point [ 0 0 0 1 0 0 0 1 0 ] } "
+                   "coordIndex [ 0 1 2 -1 ] } }"),
+         1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureLog log;
+        Ref<MeshContainer> scene = buildVrml(c.text);
+        ASSERT_EQ(scene->getOneMeshCount(), 1);
+        Ref<Mesh> mesh = scene->getMesh(0);
+        if (c.faces < 0) {
+            EXPECT_TRUE(mesh.isEmpty());
+        } else {
+            ASSERT_TRUE(mesh);
+            EXPECT_EQ(mesh->getNumFaces(), c.faces);
+            // Every face keeps its texture face, so channel 0 stays aligned.
+            if (mesh->getNumTextureSets() > 0) {
+                EXPECT_EQ(mesh->getTexFaceSet(0)->getCount(), mesh->getNumFaces());
+            }
+            for (const Face& f : mesh->faces) {
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_GE(f.vertexIndices[k], 0);
+                    EXPECT_LT(f.vertexIndices[k], mesh->getNumVertices());
+                    EXPECT_LT(f.material, mesh->getNumMaterials());
+                }
+            }
+        }
+        if (*c.message) {
+            EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        }
+        scene->prepare();
+        scene->setTime(1);
+        scene->render(Matrix());
+        EXPECT_FALSE(log.quit()) << log.joined();
+    }
+}
+
+TEST(VrmlBuilder, ShortTextureIndicesGiveTextureFacesOfTheFirstPoint)
+{
+    Ref<Mesh> mesh = onlyMesh(buildVrml(transform(triangleSet(
+        "texCoord TextureCoordinate { point [ 0 0, 1 0, 0 1 ] } texCoordIndex [ 0 1 2 -1 ]",
+        "0 1 2 -1 2 1 0 -1"))));
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->getNumFaces(), 2);
+    ASSERT_EQ(mesh->getTexFaceSet(0)->getCount(), 2);
+    const TexFace& second = mesh->getTexFaceSet(0)->texFaces[1];
+    EXPECT_EQ((std::vector<int>{second.indices[0], second.indices[1], second.indices[2]}), (std::vector<int>{0, 0, 0}));
+}
+
+TEST(VrmlBuilder, DeepNestingAndLongNames)
+{
+    CaptureLog log;
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "Transform { children [ ";
+    deep += triangleSet();
+    for (int i = 0; i < 300; ++i) deep += " ] }";
+    std::string longName(2000, 'n');
+    Ref<MeshContainer> scene = buildVrml(deep + " DEF " + longName + " Transform { children [ ] }");
+    EXPECT_TRUE(log.quit());
+    EXPECT_TRUE(log.contains("nodes nested deeper than 256 levels")) << log.joined();
+    EXPECT_LE(scene->getOneMeshCount(), 257);
+    EXPECT_EQ(scene->getOneMesh(scene->getOneMeshCount() - 1)->getName().getLength(), 2000);
+    scene->prepare();
+    scene->render(Matrix());
+    Ref<OneMesh> innermost = scene->getOneMesh(scene->getOneMeshCount() - 2);
+    EXPECT_TRUE(std::isfinite(innermost->getWorldMatrix().m11));
+}
