@@ -203,6 +203,7 @@ int Renderer::captureState()
     for (int stage = 0; stage < stageCount; stage++) block->textures[stage] = boundTextures[stage];
     std::memcpy(block->renderStates, wantedStates, sizeof(wantedStates));
     std::memcpy(block->stageStates, wantedStageStates, sizeof(wantedStageStates));
+    block->material = material;
     return slot;
 }
 
@@ -214,6 +215,7 @@ void Renderer::restoreState(int slot)
     setObjectTransform(block->world, 0);
     setViewTransform(block->camera);
     for (int stage = 0; stage < stageCount; stage++) setTexture(stage, block->textures[stage].get());
+    setMaterial(&block->material);
     for (int i = 0; i < renderStateCount; i++) {
         if (!lockFlags[i]) continue;
         int32_t v = block->renderStates[i];

@@ -6,6 +6,7 @@
 #include "core/Ref.h"
 #include "render/BaseTexture.h"
 #include "render/IndexBuffer.h"
+#include "render/RenderMaterial.h"
 #include "render/VertexBuffer.h"
 
 // The records of deferred drawing: what the Renderer keeps of each recorded call until the
@@ -21,6 +22,8 @@ public:
     Ref<BaseTexture> textures[8];
     int32_t renderStates[47] = {};
     int32_t stageStates[8][20] = {};
+    // The material of the call: deferred geometry is drawn after later calls have sent theirs.
+    RenderMaterial material;
 };
 
 // One recorded call: its state block and its vertex buffer (kept alive until the lists go).

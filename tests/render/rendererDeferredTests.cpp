@@ -178,8 +178,13 @@ TEST_F(Deferred, RecordedTrianglesKeepTheirStateAndThePassItsOwn)
     r->setTextureState(0, 0, 2);
     r->setObjectTransform(recordedWorld, 0);
     r->setViewTransform(camera);
+    RenderMaterial glowing;
+    glowing.emissive = Color(0.9f, 0.5f, 0.2f, 1);
+    r->setMaterial(&glowing);
     r->drawIndexedTriangles(t.vb, t.ib, 0, -1);
 
+    RenderMaterial dark;
+    r->setMaterial(&dark);
     r->setRenderState(1, 1);
     r->setTexture(0, nullptr);
     r->setTextureState(0, 0, 0);
@@ -197,6 +202,9 @@ TEST_F(Deferred, RecordedTrianglesKeepTheirStateAndThePassItsOwn)
     Matrix view = camera;
     view.invert();
     EXPECT_TRUE(s.view.equals(view));
+    // The triangle is drawn with the material of its own call, not the one sent last.
+    EXPECT_FLOAT_EQ(s.material.emissive.r, 0.9f);
+    EXPECT_FLOAT_EQ(s.material.emissive.g, 0.5f);
 
     // Afterwards the pass goes on with what it had set.
     EXPECT_EQ(r->getRenderState(1), 1);
@@ -204,6 +212,7 @@ TEST_F(Deferred, RecordedTrianglesKeepTheirStateAndThePassItsOwn)
     EXPECT_EQ(boundTextures[0], nullptr);
     EXPECT_TRUE(r->getObjectTransform(0).equals(later));
     EXPECT_TRUE(r->getViewTransform().equals(Matrix()));
+    EXPECT_EQ(r->getMaterial().emissive.r, 0.0f);
 
     // With an object pre-transform in force, world 0 comes back with it applied once.
     Matrix pre(Vector3(0, 10, 0));

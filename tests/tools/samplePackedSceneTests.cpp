@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "render/Mesh.h"
+#include "sampleTestSupport.h"
+#include "scene/MeshContainer.h"
+#include "scene/VrmlImport.h"
+
+// The packed scene files the converter writes into the sample show: one per VRML scene, each
+// reading back as the scene its VRML file imports to, with shadow data, and the same bytes from
+// every conversion.
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> stems(const fs::path& folder, const std::string& extension)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == extension) names.insert(entry.path().stem().string());
+    return {names.begin(), names.end()};
+}
+
+std::map<std::string, std::string> filesOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+Ref<MeshContainer> readPacked(const std::string& name)
+{
+    String path;
+    if (!makeDataPath(path, name.c_str(), "qln", "qln")) return {};
+    Ref<MeshContainer> scene(new MeshContainer(nullptr));
+    wFile file(path, false);
+    bool read = scene->importFile(file, name.c_str());
+    file.close();
+    if (!read) return {};
+    scene->prepare();
+    return scene;
+}
+
+Ref<MeshContainer> importVrml(const std::string& name)
+{
+    Ref<VrmlImport> importer(new VrmlImport(nullptr));
+    importer->loadVrml(name.c_str());
+    Ref<MeshContainer> scene(importer->createMeshContainer());
+    scene->prepare();
+    return scene;
+}
+
+// What a scene holds, by name and count, for comparing its two forms.
+struct Content {
+    std::vector<std::string> nodes, parents, lights, cameras;
+    std::vector<int> faces, vertices;
+    int interpolators = 0, sensors = 0, routes = 0;
+};
+
+Content contentOf(const MeshContainer& scene)
+{
+    Content c;
+    for (int i = 0; i < scene.getOneMeshCount(); ++i) {
+        c.nodes.push_back(scene.getNodeName(i).getText());
+        c.parents.push_back(scene.getNodeParentName(i).getText());
+        Ref<Mesh> mesh = scene.getMesh(i);
+        c.faces.push_back(mesh ? mesh->getNumFaces() : -1);
+        c.vertices.push_back(mesh ? mesh->getNumVertices() : -1);
+    }
+    for (int i = 0; i < scene.getOneLightCount(); ++i) c.lights.push_back(scene.getLightName(i).getText());
+    for (int i = 0; i < scene.getOneCameraCount(); ++i) c.cameras.push_back(scene.getCameraName(i).getText());
+    c.interpolators = scene.getPositionInterpolatorCount() + scene.getOrientationInterpolatorCount() +
+                      scene.getCoordinateInterpolatorCount();
+    c.sensors = scene.getTimeSensorCount();
+    c.routes = scene.getRouteCount();
+    return c;
+}
+
+bool holds(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class SamplePackedScenes : public SampleShowReads {};
+
+// Every VRML scene has its packed file, nothing else is in the folder, and each file reads back
+// as the scene its VRML file gives: the same nodes, parents, lights, cameras, geometry and
+// animation, with the shadow data of every mesh that has faces.
+TEST_F(SamplePackedScenes, everySceneReadsBackAsItsVrmlImport)
+{
+    std::vector<std::string> scenes = stems(samplePath("data/vrml"), ".wrl");
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(stems(samplePath("data/qln"), ".qln"), scenes);
+    for (const std::string& name : scenes) {
+        SCOPED_TRACE(name);
+        Ref<MeshContainer> packed = readPacked(name);
+        ASSERT_TRUE(packed);
+        Content read = contentOf(*packed), imported = contentOf(*importVrml(name));
+        EXPECT_EQ(read.nodes, imported.nodes);
+        EXPECT_EQ(read.parents, imported.parents);
+        EXPECT_EQ(read.lights, imported.lights);
+        EXPECT_EQ(read.cameras, imported.cameras);
+        EXPECT_EQ(read.faces, imported.faces);
+        EXPECT_EQ(read.vertices, imported.vertices);
+        EXPECT_EQ(read.interpolators, imported.interpolators);
+        EXPECT_EQ(read.sensors, imported.sensors);
+        EXPECT_EQ(read.routes, imported.routes);
+        for (int i = 0; i < packed->getOneMeshCount(); ++i) {
+            Ref<Mesh> mesh = packed->getMesh(i);
+            if (mesh && mesh->getNumFaces() > 0) {
+                EXPECT_FALSE(mesh->wingedEdgesToCompute) << read.nodes[i];
+            }
+        }
+    }
+}
+
+// The names the program, the scripts and the text objects look up, found in the packed files.
+TEST_F(SamplePackedScenes, namesTheProgramLooksUp)
+{
+    struct Names {
+        const char* scene;
+        const char* firstCamera;
+        std::vector<std::string> nodes, lights, cameras;
+    };
+    const Names table[] = {
+        {"viewerobject", "ViewCam", {"Body"}, {}, {}},
+        {"shadowobject", "ShadowCam", {}, {}, {}},
+        {"showroom", "RoomCam", {"Pivot"}, {"RoomSun", "RoomLamp"}, {}},
+        {"showobject", "ObjectCam", {}, {}, {}},
+        {"showcams", "WideCam", {"CamArm", "CamEye"}, {}, {}},
+        {"sceneviewer", "Camera01",
+         {"Ground", "Box01", "Pillar01", "Pillar02", "Pillar03", "Sign01", "Sign02", "tree_billboard01", "glass_alpha01",
+          "title_rotes"},
+         {},
+         {"Camera02"}},
+        {"flag", nullptr, {"flag1point0", "flag1point1", "flag2point0", "flag2point1"}, {}, {}},
+    };
+    for (const Names& entry : table) {
+        SCOPED_TRACE(entry.scene);
+        Ref<MeshContainer> packed = readPacked(entry.scene);
+        ASSERT_TRUE(packed);
+        Content c = contentOf(*packed);
+        if (entry.firstCamera) {
+            ASSERT_FALSE(c.cameras.empty());
+            EXPECT_EQ(c.cameras[0], entry.firstCamera);
+        }
+        for (const std::string& name : entry.nodes) EXPECT_TRUE(holds(c.nodes, name)) << name;
+        for (const std::string& name : entry.lights) EXPECT_TRUE(holds(c.lights, name)) << name;
+        for (const std::string& name : entry.cameras) EXPECT_TRUE(holds(c.cameras, name)) << name;
+    }
+
+    // The coordinate animation of the show object keeps the name its route targets.
+    Ref<MeshContainer> showObject = readPacked("showobject");
+    ASSERT_TRUE(showObject);
+    bool coordFound = false;
+    for (int i = 0; i < showObject->getOneMeshCount(); ++i)
+        coordFound = coordFound || showObject->getNodeCoordName(i) == "ObjPts";
+    EXPECT_TRUE(coordFound);
+
+    // Exactly the three nodes of the bone scene, and exactly the 44 letters of the mesh font.
+    Ref<MeshContainer> bones = readPacked("bonetest");
+    ASSERT_TRUE(bones);
+    EXPECT_EQ(contentOf(*bones).nodes, (std::vector<std::string>{"Arm", "Bone01", "Bone02"}));
+    std::set<std::string> letters;
+    for (char c = 'A'; c <= 'Z'; ++c) letters.insert(std::string(1, c));
+    for (char c = '0'; c <= '9'; ++c) letters.insert(std::string("_") + c);
+    for (const char* sign : {"_AUF", "_ZU", "_COMMA", "_POINT", "_FRAGEZEICHEN", "_AUSRUFEZEICHEN", "_PLUS", "_MINUS"})
+        letters.insert(sign);
+    Ref<MeshContainer> font = readPacked("berlinfont");
+    ASSERT_TRUE(font);
+    Content fontContent = contentOf(*font);
+    EXPECT_EQ(fontContent.nodes.size(), 44u);
+    EXPECT_EQ(std::set<std::string>(fontContent.nodes.begin(), fontContent.nodes.end()), letters);
+    EXPECT_TRUE(fontContent.lights.empty());
+    EXPECT_TRUE(fontContent.cameras.empty());
+}
+
+// A conversion of a copy of the scenes, with a stale packed file in the way, writes exactly the
+// build's files, byte for byte, and removes the stale one.
+TEST(SampleQlnConverter, aSecondConversionWritesTheSameBytes)
+{
+    char pattern[] = "/tmp/qlnConvertXXXXXX";
+    fs::path folder = mkdtemp(pattern);
+    fs::create_directories(folder / "configs");
+    fs::create_directories(folder / "data" / "qln");
+    fs::copy_file(samplePath("configs/qln-convert.cfg"), folder / "configs" / "qln-convert.cfg");
+    fs::copy(samplePath("data/vrml"), folder / "data" / "vrml");
+    fs::copy(samplePath("data/textures"), folder / "data" / "textures");
+    std::ofstream(folder / "data" / "qln" / "stale.qln") << "old";
+
+    fs::path output = folder / "convert.log";
+    std::string command = std::string("'") + SHOW_QLN_CONVERT + "' '" + folder.string() + "' > '" + output.string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    std::ifstream log(output);
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(log), {});
+
+    std::map<std::string, std::string> again = filesOf(folder / "data" / "qln");
+    std::map<std::string, std::string> built = filesOf(samplePath("data/qln"));
+    EXPECT_EQ(again.count("stale.qln"), 0u);
+    EXPECT_EQ(again.size(), built.size());
+    for (const auto& [name, bytes] : built) {
+        ASSERT_TRUE(again.count(name)) << name;
+        EXPECT_TRUE(again[name] == bytes) << name << " differs from the build's conversion";
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace
