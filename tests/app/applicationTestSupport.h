@@ -14,7 +14,8 @@
 #include "app/resourceRenderer.h"
 #include "io/IniFile.h"
 #include "platform/Timer.h"
-#include "io/Tokenizer.h"
+#include "support/configText.h"
+#include "support/offscreenVideo.h"
 #include "tools/sampleTestSupport.h"
 
 // The mode value under which the tests register their mode.
@@ -109,24 +110,6 @@ public:
 inline void configureOnSample(const std::string& keys)
 {
     useSampleShowAsProgramFolder();
-    std::string text = keys + "\n" + readSampleFile("demo.cfg");
-    Tokenizer tokens;
-    tokens.setText(text.c_str(), static_cast<int>(text.size()));
-    demoConfig.clear();
-    demoConfig.parse(tokens);
+    configure(keys + "\n" + readSampleFile("demo.cfg"));
 }
 
-// SDL's offscreen video and one hidden GL window for the whole run, as the program keeps its
-// own: closing the last GL window would unload the GL driver, and the leak checker could not
-// name the allocations it keeps once its module is gone.
-class KeepOffscreenVideo : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        keeper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(keeper, nullptr) << SDL_GetError();
-    }
-    SDL_Window* keeper = nullptr;
-};

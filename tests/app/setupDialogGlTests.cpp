@@ -1,41 +1,17 @@
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 
 #include "app/SetupDialog.h"
 #include "app/startup.h"
 #include "io/IniFile.h"
-#include "io/Tokenizer.h"
 #include "render/Renderer.h"
 #include "support/captureLog.h"
+#include "support/configText.h"
+#include "support/offscreenVideo.h"
 
 namespace {
 
-// The process keeps SDL's video and one hidden GL window for the whole run, as the program
-// keeps its own, so that closing the dialog does not unload the GL driver: the leak checker
-// could not name the allocations the driver keeps once its module is gone.
-class OffscreenVideo : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        keeper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(keeper, nullptr) << SDL_GetError();
-    }
-    SDL_Window* keeper = nullptr;
-};
-const auto* offscreenVideo = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
-
-void configure(const char* text)
-{
-    Tokenizer tokens;
-    tokens.setText(text, static_cast<int>(std::strlen(text)));
-    demoConfig.clear();
-    demoConfig.parse(tokens);
-}
+const auto* offscreenVideo = ::testing::AddGlobalTestEnvironment(new KeepOffscreenVideo);
 
 // The real dialog on the real graphics interface, headless: with fastStart it starts by itself
 // with the preselected entries; without it the run ends with the hint instead of hanging.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,22 +9,14 @@
 #include "host/dialog/DialogFrontEnd.h"
 #include "host/gfx/RecordingDevice.h"
 #include "io/IniFile.h"
-#include "io/Tokenizer.h"
 #include "support/captureLog.h"
+#include "support/configText.h"
 
 namespace {
 
 namespace Id = DialogControlId;
 using Kind = DialogEvent::Kind;
 using Strings = std::vector<std::string>;
-
-void configure(const char* text)
-{
-    Tokenizer tokens;
-    tokens.setText(text, static_cast<int>(std::strlen(text)));
-    demoConfig.clear();
-    demoConfig.parse(tokens);
-}
 
 DialogEvent command(int id, int selection = -1)
 {

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include <SDL2/SDL.h>
-
 #include "app/PartSTDFunctions.h"
 #include "effects/Effect13.h"
 #include "effects/SkyBox.h"
@@ -21,18 +19,8 @@ protected:
 
     void SetUp() override
     {
-        // Mesa keeps some allocations until exit; the leak checker can name (and so suppress)
-        // them only while its libraries are still loaded, so video and the GL library stay up
-        // for the whole run.
-        static bool glKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        (void)glKept;
         useSampleShow();
-        direct3D = createGfxFactory(GfxBackend::OpenGl);
-        ASSERT_TRUE(window.create("effects test", width, height));
-        renderer = std::make_unique<Renderer>();
-        ASSERT_TRUE(renderer->init(&window, width, height, false, true, false, TextureFormat(), 0, 0, 0));
-        renderer->setViewport(Viewport(0, 0, width, height, 0, 1));
-        renderer->resize(width, height);
+        ASSERT_TRUE(startGlRenderer(renderer, window, "effects test", width, height));
         rmTexture.setRenderer(renderer.get());
         renderer->beginScene();
     }

@@ -21,6 +21,8 @@
 #include "render/Renderer.h"
 #include "sample/sampleFolder.h"
 #include "support/captureLog.h"
+#include "support/rendererTestSupport.h"
+#include "support/testPicture.h"
 
 // A Renderer on a recording device, made as the application makes it (640 x 480, never shown).
 struct RecordingRenderer {
@@ -34,10 +36,7 @@ struct RecordingRenderer {
         auto made = std::make_unique<RecordingFactory>(config);
         factory = made.get();
         direct3D = std::move(made);
-        renderer = std::make_unique<Renderer>();
-        if (!renderer->init(&window, 640, 480, false, true, false, TextureFormat(), 0, 0, 0)) return false;
-        renderer->setViewport(Viewport(0, 0, 640, 480, 0, 1));
-        renderer->resize(640, 480);
+        if (!startRenderer(renderer, window, 640, 480)) return false;
         renderer->beginScene();
         return true;
     }
@@ -97,52 +96,4 @@ inline void useSampleShow()
     containerInUse = false;
     recordOpenedFiles = false;
     loadDemoConfig();
-}
-
-// Writes an RGB picture as PNG into the folder named by GFX_TEST_PICTURES, if set, for looking
-// at a frame while developing.
-inline void writeTestPicture(const std::string& name, const Image& image)
-{
-    const char* folder = std::getenv("GFX_TEST_PICTURES");
-    if (!folder || !image.pixels) return;
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < image.height; y++) {
-        raw.push_back(0);
-        for (int x = 0; x < image.width; x++) {
-            uint32_t p = image.pixels[y * image.width + x];
-            raw.push_back(uint8_t(p >> 16));
-            raw.push_back(uint8_t(p >> 8));
-            raw.push_back(uint8_t(p));
-        }
-    }
-    std::vector<uint8_t> packed(raw.size() + raw.size() / 100 + 64);
-    int packedLength = int(packed.size());
-    if (!compressMemory(raw.data(), int(raw.size()), packed.data(), packedLength)) return;
-    packed.resize(size_t(packedLength));
-
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    auto be32 = [](std::vector<uint8_t>& out, uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-    };
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-        be32(file, uint32_t(data.size()));
-        size_t start = file.size();
-        file.insert(file.end(), type, type + 4);
-        file.insert(file.end(), data.begin(), data.end());
-        uint32_t crc = 0xFFFFFFFFu;
-        for (size_t i = start; i < file.size(); i++) {
-            crc ^= file[i];
-            for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        be32(file, ~crc);
-    };
-    std::vector<uint8_t> header;
-    be32(header, uint32_t(image.width));
-    be32(header, uint32_t(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    chunk("IHDR", header);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
-    std::ofstream(std::filesystem::path(folder) / (name + ".png"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }

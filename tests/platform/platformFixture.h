@@ -11,10 +11,10 @@
 #include "core/String.h"
 #include "host/window/hostClock.h"
 #include "io/IniFile.h"
-#include "io/Tokenizer.h"
 #include "io/dataPath.h"
 #include "platform/SoundSystem.h"
 #include "platform/Timer.h"
+#include "support/configText.h"
 
 // SDL's dummy audio driver unless the environment names one, before anything starts SDL.
 inline const bool dummyAudioDriver = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
@@ -47,15 +47,6 @@ protected:
 
     // The data folders are the program folder.
     static constexpr const char* defaultConfig = "musicPath \"\"\ndemoPath \"\"\n";
-
-    // Replaces the configuration with the entries of a configuration text.
-    void configure(const std::string& text)
-    {
-        Tokenizer tokens;
-        tokens.setText(text.data(), int(text.size()));
-        demoConfig.clear();
-        demoConfig.parse(tokens);
-    }
 
     std::string pathOf(const std::string& name) const { return (folder / name).string(); }
 

@@ -6,20 +6,11 @@
 #include "core/wFile.h"
 #include "render/Mesh.h"
 #include "support/captureLog.h"
+#include "support/recordBytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes recordOf(Mesh& mesh)
-{
-    wFile f;
-    f.openMemoryWrite();
-    mesh.serialize(f);
-    f.close();
-    const Array<uint8_t>& b = f.getBuffer();
-    return Bytes(b.data(), b.data() + b.getCount());
-}
 
 void importInto(Mesh& mesh, const Bytes& bytes)
 {

@@ -16,6 +16,7 @@
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
 #include "render/VertexBuffer.h"
+#include "support/rendererTestSupport.h"
 
 // A Renderer on the GL device with a 64 by 64 window, as the application makes it, with
 // helpers for screen quads and for reading the picture back top row first.
@@ -25,12 +26,7 @@ protected:
 
     void SetUp() override
     {
-        direct3D = createGfxFactory(GfxBackend::OpenGl);
-        ASSERT_TRUE(window.create("render test", size, size));
-        renderer = std::make_unique<Renderer>();
-        ASSERT_TRUE(renderer->init(&window, size, size, false, true, false, TextureFormat(), 0, 0, 0));
-        renderer->setViewport(Viewport(0, 0, size, size, 0, 1));
-        renderer->resize(size, size);
+        ASSERT_TRUE(startGlRenderer(renderer, window, "render test", size, size));
         renderer->beginScene();
         renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
     }

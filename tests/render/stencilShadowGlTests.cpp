@@ -2,7 +2,6 @@
 // stencil shadows darken the floor behind the cube to 0.4 grey and leave the lit floor and the
 // cube itself as they were. Set GFX_TEST_PICTURES to a folder to get the frame as a PNG.
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "render/Renderer.h"
 #include "render/StencilShadow.h"
 #include "support/captureLog.h"
+#include "support/rendererTestSupport.h"
 
 using namespace testmeshes;
 
@@ -26,17 +26,7 @@ constexpr int size = 128;
 struct ShadowScene : ::testing::Test {
     void SetUp() override
     {
-        ASSERT_TRUE(window.create("shadow test", size, size));
-        // The GL driver stays loaded until the process ends: unloaded with the last window,
-        // it would take the pointers to what it keeps with it, and the leak check at exit
-        // would report its caches.
-        static const bool driverKept = SDL_GL_LoadLibrary(nullptr) == 0;
-        (void)driverKept;
-        direct3D = createGfxFactory(GfxBackend::OpenGl);
-        renderer = std::make_unique<Renderer>();
-        ASSERT_TRUE(renderer->init(&window, size, size, false, true, false, TextureFormat(), 0, 0, 0));
-        renderer->setViewport(Viewport(0, 0, float(size), float(size), 0, 1));
-        renderer->resize(size, size);
+        ASSERT_TRUE(startGlRenderer(renderer, window, "shadow test", size, size));
     }
 
     void TearDown() override
@@ -53,20 +43,9 @@ struct ShadowScene : ::testing::Test {
     {
         GfxDevice* device = renderer->getDevice();
         std::shared_ptr<GfxSurface> target = device->renderTarget();
+        std::vector<uint32_t> out = gltest::readSurface(*device, target.get());
         GfxSurfaceDesc d = target->desc();
-        std::shared_ptr<GfxTexture> copy;
-        EXPECT_EQ(device->createTexture(d.width, d.height, 1, 0, d.format, Pool::SystemMem, copy), GfxResult::Ok);
-        EXPECT_EQ(device->copyRects(target.get(), copy->surfaceLevel(0).get()), GfxResult::Ok);
-        GfxLockedRect r;
-        EXPECT_EQ(copy->surfaceLevel(0)->lockRect(r, Lock::ReadOnly), GfxResult::Ok);
-        std::vector<uint32_t> out(size_t(d.width) * d.height);
-        uint32_t bpp = formatBytesPerPixel(d.format);
-        for (uint32_t y = 0; y < d.height; y++)
-            for (uint32_t x = 0; x < d.width; x++)
-                out[y * d.width + x] = unpackArgb(d.format, static_cast<uint8_t*>(r.bits) + y * r.pitch + x * bpp);
-        copy->surfaceLevel(0)->unlockRect();
-        if (const char* folder = std::getenv("GFX_TEST_PICTURES"))
-            gltest::writePng(std::string(folder) + "/stencilShadow.png", out, d.width, d.height);
+        writeTestPicture("stencilShadow", out.data(), d.width, d.height);
         return out;
     }
 

@@ -12,18 +12,9 @@
 #include "scene/Route.h"
 #include "scene/TimeSensor.h"
 #include "support/captureLog.h"
+#include "support/recordBytes.h"
 
 namespace {
-
-std::vector<uint8_t> recordOf(Object& object)
-{
-    wFile out;
-    out.openMemoryWrite();
-    object.serialize(out);
-    out.close();
-    const Array<uint8_t>& b = out.getBuffer();
-    return std::vector<uint8_t>(b.data(), b.data() + b.getCount());
-}
 
 void appendInt(std::vector<uint8_t>& bytes, int32_t v)
 {

@@ -8,6 +8,7 @@
 #include "scene/CoordinateInterpolator.h"
 #include "scene/CoordinateKeyTable.h"
 #include "support/captureLog.h"
+#include "support/recordBytes.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ Ref<CoordinateKeyTable> makeTable(std::vector<float> keys, std::vector<Vector3> 
     for (float k : keys) *t->getKeys().append() = k;
     for (const Vector3& p : points) *t->getPoints().append() = p;
     return t;
-}
-
-std::vector<uint8_t> recordOf(CoordinateKeyTable& table)
-{
-    wFile out;
-    out.openMemoryWrite();
-    table.serialize(out);
-    out.close();
-    return std::vector<uint8_t>(out.getBuffer().data(), out.getBuffer().data() + out.getBuffer().getCount());
 }
 
 bool readBack(const std::vector<uint8_t>& bytes, CoordinateKeyTable& table)

@@ -2,9 +2,7 @@
 
 // The scene GL tests: a Renderer on the GL device (SDL's offscreen driver) with the
 // application's projection, a camera before the origin, and the frame read back and written as
-// PNG when GFX_TEST_PICTURES names a folder. The process keeps one hidden GL window for the
-// whole run, so that the GL driver stays loaded between tests (its allocations would otherwise
-// reach the leak checker unnamed).
+// PNG when GFX_TEST_PICTURES names a folder.
 
 #include <memory>
 
@@ -17,21 +15,9 @@
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
 #include "sceneGraphTestSupport.h"
+#include "support/rendererTestSupport.h"
 
 namespace scenetest {
-
-// Never destroyed: a global that still holds it keeps it out of the leak report.
-inline HostWindow* glKeeper = nullptr;
-
-class KeepGlLoaded : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        glKeeper = new HostWindow;
-        ASSERT_TRUE(glKeeper->create("", 1, 1));
-    }
-};
-inline const auto* keepGlLoaded = ::testing::AddGlobalTestEnvironment(new KeepGlLoaded);
 
 class SceneGlTest : public ::testing::Test {
 protected:
@@ -40,12 +26,7 @@ protected:
 
     void SetUp() override
     {
-        direct3D = createGfxFactory(GfxBackend::OpenGl);
-        ASSERT_TRUE(window.create("scene test", width, height));
-        renderer = std::make_unique<Renderer>();
-        ASSERT_TRUE(renderer->init(&window, width, height, false, true, false, TextureFormat(), 0, 0, 0));
-        renderer->setViewport(Viewport(0, 0, width, height, 0, 1));
-        renderer->resize(width, height);
+        ASSERT_TRUE(startGlRenderer(renderer, window, "scene test", width, height));
         rmTexture.setRenderer(renderer.get());
     }
 
@@ -73,7 +54,7 @@ protected:
     {
         renderer->endScene();
         Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writePicture(name, *picture);
+        writeTestPicture(name, *picture);
         return picture;
     }
 

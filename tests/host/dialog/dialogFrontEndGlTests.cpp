@@ -1,47 +1,19 @@
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "dialogTestSupport.h"
 #include "host/dialog/ImGuiDialogFrontEnd.h"
 #include "support/captureLog.h"
+#include "support/offscreenVideo.h"
 
 namespace {
 
-// The offscreen driver draws through EGL. The process keeps SDL's video and one hidden GL window
-// for the whole run, as the program keeps its own, so that closing a dialog does not unload the
-// GL driver: the leak checker could not name the allocations the driver keeps once its module
-// is gone.
-class OffscreenVideo : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        keeper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(keeper, nullptr) << SDL_GetError();
-    }
-    SDL_Window* keeper = nullptr;
-};
-const auto* offscreenVideo = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
+// The offscreen driver draws through EGL.
+const auto* offscreenVideo = ::testing::AddGlobalTestEnvironment(new KeepOffscreenVideo);
 
 using Kind = DialogEvent::Kind;
-
-void fill(DialogFrontEnd& dialog)
-{
-    dialog.setChecked(DialogControlId::fullScreen, true);
-    dialog.setChecked(DialogControlId::germanLyrics, true);
-    dialog.setItems(DialogControlId::resolutions, {"640x480", "800x600", "1024x768"});
-    dialog.setSelection(DialogControlId::resolutions, 1);
-    dialog.setItems(DialogControlId::antialiasing, {"no", "2", "4"});
-    dialog.setSelection(DialogControlId::antialiasing, 0);
-    dialog.setItems(DialogControlId::adapters, {"Display 0 :offscreen"});
-    dialog.setSelection(DialogControlId::adapters, 0);
-    dialog.setItems(DialogControlId::soundDrivers, {"NoSound", "pulse"});
-    dialog.setSelection(DialogControlId::soundDrivers, 0);
-}
 
 // Nobody can click without a display: the first poll reports nothing, so that fastStart can
 // press start after it, and later polls end the dialog with a hint instead of waiting for ever.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogTestSupport.h"
 #include "host/dialog/ImGuiDialogFrontEnd.h"
 #include "support/captureLog.h"
 
@@ -18,20 +19,6 @@ public:
 const auto* dummyVideo = ::testing::AddGlobalTestEnvironment(new DummyVideo);
 
 using Kind = DialogEvent::Kind;
-
-void fill(DialogFrontEnd& dialog)
-{
-    dialog.setChecked(DialogControlId::fullScreen, true);
-    dialog.setChecked(DialogControlId::germanLyrics, true);
-    dialog.setItems(DialogControlId::resolutions, {"640x480", "800x600", "1024x768"});
-    dialog.setSelection(DialogControlId::resolutions, 1);
-    dialog.setItems(DialogControlId::antialiasing, {"no", "2", "4"});
-    dialog.setSelection(DialogControlId::antialiasing, 0);
-    dialog.setItems(DialogControlId::adapters, {"Display 0 :offscreen"});
-    dialog.setSelection(DialogControlId::adapters, 0);
-    dialog.setItems(DialogControlId::soundDrivers, {"NoSound", "pulse"});
-    dialog.setSelection(DialogControlId::soundDrivers, 0);
-}
 
 // Nobody can click without a display: the first poll reports nothing, so that fastStart can
 // press start after it, and later polls end the dialog with a hint instead of waiting for ever.

@@ -283,7 +283,6 @@ TEST_F(GlCoreTest, LossHookRecovers)
 
 TEST(GlFactoryTest, AnswersFromTheFormatTableAndTheProbe)
 {
-    GlDeviceTest::keepGlLoaded();
     auto factory = createGfxFactory(GfxBackend::OpenGl);
     ASSERT_GE(factory->adapterCount(), 1u);
     GfxAdapterInfo info;

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <SDL2/SDL.h>
-
-#include "core/wFile.h"
 #include "host/gfx/GfxDevice.h"
 #include "host/gfx/gfxFormats.h"
 #include "host/window/HostWindow.h"
+#include "support/testPicture.h"
 
 namespace gltest {
 
@@ -55,64 +53,22 @@ inline ::testing::AssertionResult nearRgb(uint32_t actual, uint32_t expected, in
     return near(actual | 0xFF000000u, expected | 0xFF000000u, tolerance);
 }
 
-inline uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0)
+// Reads a target through a system-memory copy: words 0xAARRGGBB, top row first.
+inline std::vector<uint32_t> readSurface(GfxDevice& device, GfxSurface* target)
 {
-    crc = ~crc;
-    for (size_t i = 0; i < n; i++) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// Writes an RGB picture as PNG, for looking at a frame while developing (GFX_TEST_PICTURES).
-inline void writePng(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height)
-{
-    std::vector<uint8_t> raw;
-    for (uint32_t y = 0; y < height; y++) {
-        raw.push_back(0);
-        for (uint32_t x = 0; x < width; x++) {
-            uint32_t p = pixels[y * width + x];
-            raw.push_back(static_cast<uint8_t>(p >> 16));
-            raw.push_back(static_cast<uint8_t>(p >> 8));
-            raw.push_back(static_cast<uint8_t>(p));
-        }
-    }
-    std::vector<uint8_t> packed(raw.size() + raw.size() / 100 + 64);
-    int packedLength = static_cast<int>(packed.size());
-    if (!compressMemory(raw.data(), static_cast<int>(raw.size()), packed.data(), packedLength)) return;
-    packed.resize(static_cast<size_t>(packedLength));
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    auto be32 = [](uint32_t v, uint8_t* o) {
-        o[0] = uint8_t(v >> 24);
-        o[1] = uint8_t(v >> 16);
-        o[2] = uint8_t(v >> 8);
-        o[3] = uint8_t(v);
-    };
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-        uint8_t head[8];
-        be32(static_cast<uint32_t>(data.size()), head);
-        std::memcpy(head + 4, type, 4);
-        std::fwrite(head, 1, 8, f);
-        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
-        uint32_t crc = crc32(head + 4, 4);
-        crc = crc32(data.data(), data.size(), crc);
-        uint8_t tail[4];
-        be32(crc, tail);
-        std::fwrite(tail, 1, 4, f);
-    };
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::fwrite(signature, 1, 8, f);
-    std::vector<uint8_t> header(13, 0);
-    be32(width, header.data());
-    be32(height, header.data() + 4);
-    header[8] = 8;
-    header[9] = 2;
-    chunk("IHDR", header);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
-    std::fclose(f);
+    GfxSurfaceDesc d = target->desc();
+    std::shared_ptr<GfxTexture> copy;
+    EXPECT_EQ(device.createTexture(d.width, d.height, 1, 0, d.format, Pool::SystemMem, copy), GfxResult::Ok);
+    EXPECT_EQ(device.copyRects(target, copy->surfaceLevel(0).get()), GfxResult::Ok);
+    GfxLockedRect r;
+    EXPECT_EQ(copy->surfaceLevel(0)->lockRect(r, Lock::ReadOnly), GfxResult::Ok);
+    std::vector<uint32_t> out(size_t(d.width) * d.height);
+    uint32_t bpp = formatBytesPerPixel(d.format);
+    for (uint32_t y = 0; y < d.height; y++)
+        for (uint32_t x = 0; x < d.width; x++)
+            out[y * d.width + x] = unpackArgb(d.format, static_cast<uint8_t*>(r.bits) + y * r.pitch + x * bpp);
+    copy->surfaceLevel(0)->unlockRect();
+    return out;
 }
 
 class GlDeviceTest : public ::testing::Test {
@@ -121,17 +77,7 @@ public:
 
     void SetUp() override
     {
-        keepGlLoaded();
         ASSERT_TRUE(open(MultiSample::None));
-    }
-
-    // Mesa keeps some allocations until exit; the leak checker can name (and so suppress) them
-    // only while its libraries are still loaded, so video and the GL library stay up for the
-    // whole test run.
-    static void keepGlLoaded()
-    {
-        static bool loaded = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        (void)loaded;
     }
 
     bool open(MultiSample samples, Format depth = Format::D24S8)
@@ -243,26 +189,16 @@ public:
         return texture(2, 2, std::vector<uint32_t>(4, argb), format);
     }
 
-    // Reads a target through a system-memory copy: words 0xAARRGGBB, top row first.
+    // readSurface on this device; each read is also written as a picture (GFX_TEST_PICTURES).
     std::vector<uint32_t> read(GfxSurface* target)
     {
+        std::vector<uint32_t> out = readSurface(*device, target);
         GfxSurfaceDesc d = target->desc();
-        std::shared_ptr<GfxTexture> copy;
-        EXPECT_EQ(device->createTexture(d.width, d.height, 1, 0, d.format, Pool::SystemMem, copy), GfxResult::Ok);
-        EXPECT_EQ(device->copyRects(target, copy->surfaceLevel(0).get()), GfxResult::Ok);
-        GfxLockedRect r;
-        EXPECT_EQ(copy->surfaceLevel(0)->lockRect(r, Lock::ReadOnly), GfxResult::Ok);
-        std::vector<uint32_t> out(size_t(d.width) * d.height);
-        uint32_t bpp = formatBytesPerPixel(d.format);
-        for (uint32_t y = 0; y < d.height; y++)
-            for (uint32_t x = 0; x < d.width; x++)
-                out[y * d.width + x] = unpackArgb(d.format, static_cast<uint8_t*>(r.bits) + y * r.pitch + x * bpp);
-        copy->surfaceLevel(0)->unlockRect();
-        if (const char* folder = std::getenv("GFX_TEST_PICTURES")) {
+        if (std::getenv("GFX_TEST_PICTURES")) {
             const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(folder) + "/" + info->test_suite_name() + "_" + info->name() + "_" +
-                               std::to_string(pictureCount++) + ".png";
-            writePng(name, out, d.width, d.height);
+            std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                               std::to_string(pictureCount++);
+            writeTestPicture(name, out.data(), d.width, d.height);
         }
         return out;
     }

@@ -15,19 +15,14 @@
 
 namespace {
 
-// Other tests of this binary may have started video with another driver. The GL library stays
-// loaded so that the leak checker can still name what Mesa keeps until exit.
+// Other tests of this binary may have started video with another driver.
 void offscreenVideo()
 {
-    struct KeepGl {
-        KeepGl() { SDL_GL_LoadLibrary(nullptr); }
-    };
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (driver && std::string(driver) == "offscreen") return;
     for (int i = 0; i < 8 && SDL_WasInit(SDL_INIT_VIDEO); i++) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SDL_InitSubSystem(SDL_INIT_VIDEO);
-    static KeepGl keep;
 }
 
 } // namespace
