@@ -5,6 +5,8 @@
 #include "io/Image.h"
 #include "render/Renderer.h"
 
+#include <string>
+
 namespace {
 
 TextureFormat formatOfSurface(Format surfaceFormat)
@@ -62,6 +64,34 @@ bool RenderTarget::createSystemMemoryCopy(const char* failure)
     return true;
 }
 
+bool RenderTarget::createColourTexture(GfxDevice* device, const char* owner, GfxSurfaceDesc& depthDesc)
+{
+    Ref<RenderTarget> current = renderer->getTarget();
+    std::shared_ptr<GfxSurface> currentColour = current->getColorSurface();
+    std::shared_ptr<GfxSurface> currentDepth = current->getDepthSurface();
+    GfxSurfaceDesc colourDesc = currentColour ? currentColour->desc() : GfxSurfaceDesc();
+    depthDesc = currentDepth ? currentDepth->desc() : GfxSurfaceDesc();
+
+    uint32_t w = static_cast<uint32_t>(requestedWidth > 0 ? requestedWidth : 0);
+    uint32_t h = static_cast<uint32_t>(requestedHeight > 0 ? requestedHeight : 0);
+    depthDesc.width = w;
+    depthDesc.height = h;
+    std::string prefix = std::string(owner) + "::create - ";
+    if (device->createTexture(w, h, 1, Usage::RenderTarget, colourDesc.format, Pool::Default, renderTexture) !=
+            GfxResult::Ok ||
+        !renderTexture) {
+        renderTexture.reset();
+        fatalError((prefix + "texturecreation failed").c_str());
+        return false;
+    }
+    colorSurface = renderTexture->surfaceLevel(0);
+    if (!colorSurface) {
+        fatalError((prefix + "targetcreation failed").c_str());
+        return false;
+    }
+    return true;
+}
+
 void RenderTarget::create()
 {
     releaseSurfaces();
@@ -75,28 +105,10 @@ void RenderTarget::create()
         return;
     }
 
-    Ref<RenderTarget> current = renderer->getTarget();
-    std::shared_ptr<GfxSurface> currentColour = current->getColorSurface();
-    std::shared_ptr<GfxSurface> currentDepth = current->getDepthSurface();
-    GfxSurfaceDesc colourDesc = currentColour ? currentColour->desc() : GfxSurfaceDesc();
-    GfxSurfaceDesc depthDesc = currentDepth ? currentDepth->desc() : GfxSurfaceDesc();
-
-    uint32_t w = static_cast<uint32_t>(requestedWidth > 0 ? requestedWidth : 0);
-    uint32_t h = static_cast<uint32_t>(requestedHeight > 0 ? requestedHeight : 0);
-    if (device->createTexture(w, h, 1, Usage::RenderTarget, colourDesc.format, Pool::Default, renderTexture) !=
-            GfxResult::Ok ||
-        !renderTexture) {
-        renderTexture.reset();
-        fatalError("RenderTarget::create - texturecreation failed");
-        return;
-    }
-    colorSurface = renderTexture->surfaceLevel(0);
-    if (!colorSurface) {
-        fatalError("RenderTarget::create - targetcreation failed");
-        return;
-    }
+    GfxSurfaceDesc depthDesc;
+    if (!createColourTexture(device, "RenderTarget", depthDesc)) return;
     GfxSurfaceDesc made = colorSurface->desc();
-    if (device->createDepthStencilSurface(w, h, depthDesc.format, made.multiSampleType, depthSurface) !=
+    if (device->createDepthStencilSurface(depthDesc.width, depthDesc.height, depthDesc.format, made.multiSampleType, depthSurface) !=
         GfxResult::Ok) {
         depthSurface.reset();
         fatalError("RenderTarget::create - depthstencilcreation failed");

@@ -8,6 +8,8 @@
 class Renderer;
 class GfxSurface;
 class GfxTexture;
+class GfxDevice;
+struct GfxSurfaceDesc;
 
 // A surface the scene can be drawn into and a texture it can then be drawn with. The same
 // class wraps the device's own back buffer (Renderer::getTarget), so that a caller can save
@@ -53,6 +55,10 @@ protected:
     // Creates the system-memory copy of the colour surface's size and format; false after the
     // fatal report.
     bool createSystemMemoryCopy(const char* failure);
+    // Creates the colour texture of the requested size in the format of the current target and
+    // takes its surface; depthDesc gets the current target's depth format and the requested
+    // size. False after the fatal report, whose text starts with owner.
+    bool createColourTexture(GfxDevice* device, const char* owner, GfxSurfaceDesc& depthDesc);
 
     std::shared_ptr<GfxSurface> colorSurface;
     std::shared_ptr<GfxSurface> depthSurface;

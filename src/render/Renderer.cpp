@@ -97,15 +97,13 @@ bool Renderer::init(HostWindow* window, int width, int height, bool fullScreen, 
     return true;
 }
 
-bool Renderer::createWindowedDevice()
+// The checks both kinds of device pass before creation: the device type, the format as a
+// render target, the depth format (with stencil when shadows are wanted) and its match. Each
+// failure is fatal with its own message. Returns the presentation parameters for the format.
+GfxPresentParams Renderer::checkedPresentParams(Format format, bool windowed)
 {
-    GfxDisplayMode desktop;
-    if (factory->displayMode(settings->adapter, desktop) != GfxResult::Ok)
-        fatalError("Unable to detect Desktop DisplayMode");
-    Format format = desktop.format;
     uint32_t adapter = static_cast<uint32_t>(settings->adapter);
-
-    if (factory->checkDeviceType(adapter, format, format, true) != GfxResult::Ok)
+    if (factory->checkDeviceType(adapter, format, format, windowed) != GfxResult::Ok)
         fatalError("Unable to assign windowed device");
     if (factory->checkDeviceFormat(adapter, format, Usage::RenderTarget, ResourceType::Surface, format) !=
         GfxResult::Ok)
@@ -121,24 +119,30 @@ bool Renderer::createWindowedDevice()
                                      : "Unable to use 16Bit 16-Depth 2");
 
     GfxPresentParams params;
-    params.backBufferWidth = 0;
-    params.backBufferHeight = 0;
     params.backBufferFormat = format;
     params.backBufferCount = 1;
     params.multiSampleType = multiSamples(static_cast<uint32_t>(settings->multiSampleType));
     params.swapEffect = SwapEffect::Discard;
-    params.windowed = true;
+    params.windowed = windowed;
     params.enableAutoDepthStencil = true;
     params.autoDepthStencilFormat = depth;
-    params.flags = 0;
-    params.fullScreenRefreshRate = 0;
-    params.presentationInterval = 0;
 
     settings->depthStencilFormat = depth;
     settings->backBufferFormat = format;
+    settings->swapEffect = SwapEffect::Discard;
+    return params;
+}
+
+bool Renderer::createWindowedDevice()
+{
+    GfxDisplayMode desktop;
+    if (factory->displayMode(settings->adapter, desktop) != GfxResult::Ok)
+        fatalError("Unable to detect Desktop DisplayMode");
+    Format format = desktop.format;
+    // 0 × 0: the window's client size.
+    GfxPresentParams params = checkedPresentParams(format, true);
     settings->desktopFormat = format;
     settings->fullScreenFormat = format;
-    settings->swapEffect = SwapEffect::Discard;
     return createDevice(params, settings->adapter);
 }
 
@@ -148,39 +152,10 @@ bool Renderer::createFullScreenDevice()
     if (factory->displayMode(settings->adapter, desktop) != GfxResult::Ok)
         fatalError("Unable to detect Desktop DisplayMode");
     settings->desktopFormat = desktop.format;
-    Format format = settings->fullScreenFormat;
-    uint32_t adapter = static_cast<uint32_t>(settings->adapter);
-
-    if (factory->checkDeviceType(adapter, format, format, false) != GfxResult::Ok)
-        fatalError("Unable to assign windowed device");
-    if (factory->checkDeviceFormat(adapter, format, Usage::RenderTarget, ResourceType::Surface, format) !=
-        GfxResult::Ok)
-        fatalError("Unable to assign windowed device check");
-
-    Format depth = settings->stencil ? Format::D24S8 : Format::D16;
-    if (factory->checkDeviceFormat(adapter, format, Usage::DepthStencil, ResourceType::Surface, depth) !=
-        GfxResult::Ok)
-        fatalError(settings->stencil ? "Unable to use 32Bit 8-Stencil 24-Depth disable Shadows"
-                                     : "Unable to use 16Bit 16-Depth");
-    if (factory->checkDepthStencilMatch(adapter, format, format, depth) != GfxResult::Ok)
-        fatalError(settings->stencil ? "Unable to use 32Bit 8-Stencil 24-Depth 2 disable Shadows"
-                                     : "Unable to use 16Bit 16-Depth 2");
-
-    GfxPresentParams params;
+    GfxPresentParams params = checkedPresentParams(settings->fullScreenFormat, false);
     params.backBufferWidth = static_cast<uint32_t>(settings->fullScreenWidth);
     params.backBufferHeight = static_cast<uint32_t>(settings->fullScreenHeight);
-    params.backBufferFormat = format;
-    params.backBufferCount = 1;
-    params.multiSampleType = multiSamples(static_cast<uint32_t>(settings->multiSampleType));
-    params.swapEffect = SwapEffect::Discard;
-    params.windowed = false;
-    params.enableAutoDepthStencil = true;
-    params.autoDepthStencilFormat = depth;
     params.fullScreenRefreshRate = static_cast<uint32_t>(settings->refreshRate);
-
-    settings->depthStencilFormat = depth;
-    settings->backBufferFormat = format;
-    settings->swapEffect = SwapEffect::Discard;
     if (!createDevice(params, settings->adapter)) return false;
     setFullScreen(true, settings->fullScreenWidth, settings->fullScreenHeight, true);
     return true;

@@ -210,6 +210,7 @@ public:
 private:
     friend class RenderTarget;
 
+    GfxPresentParams checkedPresentParams(Format format, bool windowed);
     bool createWindowedDevice();
     bool createFullScreenDevice();
     bool createDevice(const GfxPresentParams& params, int adapter);
