@@ -5,11 +5,11 @@
 #include "core/Array.h"
 #include "core/Ref.h"
 #include "core/String.h"
+#include "render/CubeTexture.h"
+#include "render/SphereMapTexture.h"
+#include "render/Texture.h"
 
 class Renderer;
-class Texture;
-class SphereMapTexture;
-class CubeTexture;
 
 // One cached texture: the reference of its kind, the lower-cased name it was asked for with.
 class TextureEntry {

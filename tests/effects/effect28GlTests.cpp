@@ -1,0 +1,81 @@
+// The particle lattice on the GL device with the sample show's soft dot.
+// Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/PartSTDFunctions.h"
+#include "core/mathHelpers.h"
+#include "effects/Effect28.h"
+#include "effectsTestSupport.h"
+#include "render/RenderTarget.h"
+
+namespace {
+
+class ParticleLatticeGl : public ::testing::Test {
+protected:
+    static constexpr int width = 160;
+    static constexpr int height = 120;
+
+    void SetUp() override
+    {
+        useSampleShow();
+        initMath();
+        ASSERT_TRUE(startGlRenderer(renderer, window, "particle lattice test", width, height));
+        rmTexture.setRenderer(renderer.get());
+        renderer->beginScene();
+        renderer->setProjection(Projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false));
+        renderer->setViewTransform(Matrix(Vector3(0, 0, -2600)));
+    }
+    void TearDown() override
+    {
+        EXPECT_FALSE(log.quit()) << log.joined();
+        rmTexture.clear();
+        rmTexture.setRenderer(nullptr);
+        renderer.reset();
+        window.destroy();
+    }
+    Ref<Image> draw(Effect28& effect, const char* name)
+    {
+        renderer->clear(3, Color(0, 0, 0.2f, 1), 0, 1.0f);
+        effect.render(nullptr, passNormal);
+        renderer->endScene();
+        Ref<Image> picture = renderer->getTarget()->getImage(0);
+        writeTestPicture(name, *picture);
+        renderer->beginScene();
+        return picture;
+    }
+    static int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+
+    CaptureLog log;
+    HostWindow window;
+    std::unique_ptr<Renderer> renderer;
+};
+
+} // namespace
+
+TEST_F(ParticleLatticeGl, GreyDotsAddedOverTheBackgroundFlowOn)
+{
+    Effect28 effect(renderer.get());
+    effect.init();
+    effect.advanceTime(3);
+    Ref<Image> first = draw(effect, "ParticleLatticeFirst");
+    effect.advanceTime(2);
+    Ref<Image> later = draw(effect, "ParticleLatticeLater");
+
+    int lit = 0, tinted = 0, darker = 0, changed = 0;
+    for (int i = 0; i < width * height; i++) {
+        uint32_t p = first->pixels[i];
+        int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
+        // Grey light added to the dark blue background: red and green rise together, blue
+        // never drops below the background.
+        lit += r > 20;
+        tinted += std::abs(r - g) > 8;
+        darker += b < 51 - 2;
+        changed += std::abs(r - channel(later->pixels[i], 16)) > 10;
+    }
+    EXPECT_GT(lit, width * height / 20);
+    EXPECT_EQ(tinted, 0);
+    EXPECT_EQ(darker, 0);
+    EXPECT_GT(changed, width * height / 50);
+}
