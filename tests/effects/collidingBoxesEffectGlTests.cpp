@@ -10,38 +10,17 @@
 
 namespace {
 
-class CollidingBoxesGl : public ::testing::Test {
+class CollidingBoxesGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
     void SetUp() override
     {
-        useSampleShow();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "colliding boxes test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         // 1500 units in front of the origin, looking along +z: x from -750 to 750 across.
         renderer->setViewTransform(Matrix(Vector3(0, 0, -1500)));
         Projection projection(-0.5f, -0.5f, 0.5f, 0.5f, 1, 5000, false);
         projection.setAspectCorrection(false);
         renderer->setProjection(projection);
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
-    }
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
     }
     // Pixels that are not the blue-black background in one column.
     static int coveredInColumn(const Image& image, int x)
@@ -52,9 +31,6 @@ protected:
     }
 
     static constexpr uint32_t background = 0x000033;
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 } // namespace

@@ -10,19 +10,18 @@
 
 namespace {
 
-class CollidingBoxes : public DataFolderTest {
+class CollidingBoxes : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         picture("himmel", 8, 8, 0xFF4080C0);
         effect = std::make_unique<CollidingBoxesEffect>(gfx.renderer.get());
     }
     void TearDown() override
     {
-        EXPECT_FALSE(log.quit()) << log.joined();
         effect.reset();
-        DataFolderTest::TearDown();
+        QuietDataFolderTest::TearDown();
     }
     CollidingBox* box(const Vector3& half, const Matrix& placement, const Vector3& velocity)
     {

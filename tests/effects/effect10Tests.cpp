@@ -21,13 +21,6 @@ protected:
         initMath();
         picture("tunnel_alpha", 8, 8, 0xFF808080);
     }
-    std::vector<DrawRecord> drawsOf(Effect10& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
 };
 
 } // namespace

@@ -13,18 +13,17 @@
 
 namespace {
 
-class MaskedFadeInGl : public ::testing::Test {
+class MaskedFadeInGl : public SampleGlTest {
 protected:
-    static constexpr int width = 320;
-    static constexpr int height = 240;
+    MaskedFadeInGl() : SampleGlTest(320, 240) {}
 
+    // The pictures come from a folder of the test's own instead of the sample show.
     void SetUp() override
     {
-        initMath();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         char pattern[] = "/tmp/showfadeinXXXXXX";
         folder = mkdtemp(pattern);
-        containerInUse = false;
-        recordOpenedFiles = false;
         demoConfig.clear();
         demoConfig.setString("texturePath", String(folder.c_str()) + "/");
         // The picture: black left half, white right half. The mask: bright in the middle,
@@ -42,38 +41,20 @@ protected:
         }
         picture.saveJPG(String((folder / "halves").string().c_str()), 100);
         mask.saveJPG(String((folder / "radial").string().c_str()), 100);
-        ASSERT_TRUE(startGlRenderer(renderer, window, "fade-in test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
     }
     void TearDown() override
     {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
+        SampleGlTest::TearDown();
         demoConfig.clear();
-        std::filesystem::remove_all(folder);
+        if (!folder.empty()) std::filesystem::remove_all(folder);
     }
 
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
-    // The red, green and blue bytes at a place given as fractions of the picture.
-    static int red(const Image& image, float fx, float fy)
+    // The red byte at a place given as fractions of the picture.
+    int red(const Image& image, float fx, float fy) const
     {
         return int((image.pixels[int(fy * height) * width + int(fx * width)] >> 16) & 0xFF);
     }
 
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
     std::filesystem::path folder;
 };
 

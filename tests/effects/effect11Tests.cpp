@@ -35,15 +35,6 @@ protected:
             for (int x = 0; x < 51; x++) mask.pixels[y * 51 + x] = x < 24 ? 0xFFFFFFFFu : 0xFF000000u;
         mask.saveJPG(String((folder / "textures" / "mask").string().c_str()), 100);
     }
-
-    std::vector<int> renderStates() const
-    {
-        std::vector<int> states;
-        for (int i = 0; i < Renderer::renderStateCount; i++) states.push_back(gfx.renderer->getRenderState(i));
-        states.push_back(gfx.renderer->getDeferred());
-        return states;
-    }
-
     static int point(int column, int row) { return column + row * Effect11::gridPoints; }
 };
 

@@ -14,19 +14,14 @@
 
 namespace {
 
-class KaleidoscopeGl : public ::testing::Test {
+class KaleidoscopeGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 160;
+    KaleidoscopeGl() : SampleGlTest(160, 160) {}
 
     void SetUp() override
     {
-        useSampleShow();
-        initMath();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "kaleidoscope test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        rmObject.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         // On the z axis looking at the origin: the octants' mirror planes x = 0 and y = 0 of
         // the unturned frame are the picture's centre lines.
         renderer->setProjection(Projection(-0.5f, -0.5f, 0.5f, 0.5f, 1, 5000, false));
@@ -34,28 +29,7 @@ protected:
         camera.setTranslation(0, 0, -520);
         renderer->setViewTransform(camera);
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmObject.setRenderer(nullptr);
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
-    }
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
     bool covered(const Image& image, int x, int y) const { return (image.pixels[y * width + x] & 0xFFFFFF) != 0; }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 } // namespace

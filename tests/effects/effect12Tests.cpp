@@ -49,9 +49,7 @@ protected:
     }
     std::vector<int> states() const
     {
-        std::vector<int> all;
-        for (int i = 0; i < Renderer::renderStateCount; i++) all.push_back(gfx.renderer->getRenderState(i));
-        all.push_back(gfx.renderer->getDeferred());
+        std::vector<int> all = gfx.renderStates();
         all.push_back(gfx.renderer->isMirror());
         return all;
     }

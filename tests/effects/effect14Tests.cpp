@@ -16,20 +16,14 @@ namespace {
 
 constexpr int N = Effect14::verticesPerRow;
 
-class PlasmaField : public DataFolderTest {
+class PlasmaField : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         initMath();
         picture("FARBVERL2", 64, 64, 0xFF3060C0);
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        DataFolderTest::TearDown();
-    }
-
     std::unique_ptr<Effect14> field(Vector3 position = Vector3(0, -400, 0))
     {
         auto made = std::make_unique<Effect14>(gfx.renderer.get());

@@ -15,20 +15,14 @@ namespace {
 constexpr int W = Effect15::simulationWidth;
 constexpr int H = Effect15::simulationHeight;
 
-class RippleWater : public DataFolderTest {
+class RippleWater : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         picture("chrome1", 64, 64, 0xFF8090A0);
         seedRandom(7);
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        DataFolderTest::TearDown();
-    }
-
     std::unique_ptr<Effect15> water(Vector3 position = Vector3())
     {
         auto made = std::make_unique<Effect15>(gfx.renderer.get());

@@ -12,39 +12,20 @@
 
 namespace {
 
-class SoftDotsGl : public ::testing::Test {
+class SoftDotsGl : public SampleGlTest {
 protected:
-    static constexpr int width = 320;
-    static constexpr int height = 240;
+    SoftDotsGl() : SampleGlTest(320, 240) {}
 
     void SetUp() override
     {
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         seedRandom(77);
-        ASSERT_TRUE(startGlRenderer(renderer, window, "soft dots test", width, height));
-        renderer->beginScene();
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        renderer.reset();
-        window.destroy();
     }
 
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
     // The camera-space place of a pixel's centre under the effect's screen projection.
-    static float cameraX(int px) { return ((px + 0.5f) / width * 2 - 1) / 2.003f; }
-    static float cameraY(int py) { return (1 - (py + 0.5f) / height * 2) / 2.003f; }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
+    float cameraX(int px) const { return ((px + 0.5f) / width * 2 - 1) / 2.003f; }
+    float cameraY(int py) const { return (1 - (py + 0.5f) / height * 2) / 2.003f; }
 };
 
 } // namespace

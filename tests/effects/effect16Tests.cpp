@@ -22,13 +22,7 @@ protected:
         seedRandom(1234);
     }
 
-    std::vector<int> renderStates() const
-    {
-        std::vector<int> states;
-        for (int i = 0; i < Renderer::renderStateCount; i++) states.push_back(gfx.renderer->getRenderState(i));
-        states.push_back(gfx.renderer->getDeferred());
-        return states;
-    }
+    std::vector<int> renderStates() const { return gfx.renderStates(); }
     // The triangles drawn by one render in the pass.
     uint32_t trianglesOf(Effect16& effect, int pass)
     {

@@ -42,11 +42,11 @@ public:
     std::vector<Call> calls;
 };
 
-class BumpWater : public DataFolderTest {
+class BumpWater : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         initMath();
         picture("water", 32, 32, 0xFF204060);
         picture("BUMP", 32, 32, 0xFF808080);
@@ -59,11 +59,10 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_FALSE(log.quit()) << log.joined();
         currentMode = nullptr;
         mode.reset();
         water.reset();
-        DataFolderTest::TearDown();
+        QuietDataFolderTest::TearDown();
     }
     void eyeAt(Vector3 eye)
     {

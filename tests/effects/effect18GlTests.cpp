@@ -12,39 +12,19 @@
 
 namespace {
 
-class BranchingTubesGl : public ::testing::Test {
+class BranchingTubesGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 160;
+    BranchingTubesGl() : SampleGlTest(160, 160) {}
 
     void SetUp() override
     {
-        initMath();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "branching tubes test", width, height));
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         renderer->setProjection(Projection(-0.5f, -0.5f, 0.5f, 0.5f, 1, 1000, false));
         Matrix camera;
         camera.setTranslation(0, 0, -130);
         renderer->setViewTransform(camera);
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        renderer.reset();
-        window.destroy();
-    }
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 // Lit pixels of a picture and the mean of their columns.

@@ -11,41 +11,16 @@
 
 namespace {
 
-class GlowBurstsGl : public ::testing::Test {
+class GlowBurstsGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
     void SetUp() override
     {
-        useSampleShow();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "glow bursts test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         // 150 units in front of the burst, looking along +z, 90 degrees wide.
         renderer->setViewTransform(Matrix(Vector3(0, 20, -150)));
         renderer->setProjection(Projection(-0.5f, -0.5f, 0.5f, 0.5f, 1, 1000, false));
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
-    }
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 int red(uint32_t p) { return int((p >> 16) & 0xFF); }

@@ -14,11 +14,11 @@ namespace {
 
 bool same(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-class GlowBursts : public DataFolderTest {
+class GlowBursts : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         picture("glowy", 8, 8, 0xFFFF8000);
         seedRandom(19);
         effect = std::make_unique<Effect19>(gfx.renderer.get());
@@ -26,9 +26,8 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_FALSE(log.quit()) << log.joined();
         effect.reset();
-        DataFolderTest::TearDown();
+        QuietDataFolderTest::TearDown();
     }
     const GlowParticle& particle(int i) { return effect->getGlowParticles()[i]; }
 

@@ -20,20 +20,7 @@ protected:
         initMath();
         picture("pattern_alpha", 8, 8, 0xFF808080);
     }
-    std::vector<DrawRecord> drawsOf(Effect1& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
 };
-
-void expectMatrixNear(const Matrix& actual, const Matrix& expected, float tolerance)
-{
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) EXPECT_NEAR(actual.get(r, c), expected.get(r, c), tolerance) << r << "," << c;
-}
 
 } // namespace
 

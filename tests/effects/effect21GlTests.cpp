@@ -11,47 +11,27 @@
 
 namespace {
 
-class DimensionFogGl : public ::testing::Test {
+class DimensionFogGl : public SampleGlTest {
 protected:
-    static constexpr int width = 320;
-    static constexpr int height = 240;
+    DimensionFogGl() : SampleGlTest(320, 240) {}
 
     void SetUp() override
     {
-        initMath();
-        useSampleShow();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "fog test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         Matrix camera;
         camera.setLookAtInverse(Vector3(0, 500, -1800), Vector3(0, 0, 0), Vector3(0, 1, 0));
         renderer->setViewTransform(camera);
         renderer->setProjection(Projection(-0.2f, -0.2f, 0.2f, 0.2f, 0.5f, 12000, false));
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
     }
 
     Ref<Image> draw(Effect21& fog, int pass, const char* name)
     {
         renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
         fog.render(nullptr, pass);
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
+        return frame(name);
     }
     static int grey(uint32_t p) { return int(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3; }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 } // namespace

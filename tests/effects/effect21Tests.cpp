@@ -25,13 +25,6 @@ protected:
         initMath();
         picture("dimensionfog_alpha", 16, 16, 0xFF808080);
     }
-    std::vector<int> renderStates() const
-    {
-        std::vector<int> states;
-        for (int i = 0; i < Renderer::renderStateCount; i++) states.push_back(gfx.renderer->getRenderState(i));
-        states.push_back(gfx.renderer->getDeferred());
-        return states;
-    }
     // Grid point (column, row) of the tile.
     static int point(int column, int row) { return column + row * 11; }
 };

@@ -11,17 +11,12 @@
 
 namespace {
 
-class RisingBubblesGl : public ::testing::Test {
+class RisingBubblesGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
     void SetUp() override
     {
-        useSampleShow();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "rising bubbles test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         // 400 units in front of the origin and 100 above it, looking along +z: world y from -100
         // to 300 and x from -200 to 200 across the picture.
         renderer->setViewTransform(Matrix(Vector3(0, 100, -400)));
@@ -29,26 +24,6 @@ protected:
         projection.setAspectCorrection(false);
         renderer->setProjection(projection);
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
-    }
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 int grey(uint32_t p) { return int(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3; }

@@ -12,11 +12,11 @@
 
 namespace {
 
-class RisingBubbles : public DataFolderTest {
+class RisingBubbles : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         picture("bubble", 8, 8, 0xFFFFFFFF);
         initMath();
         seedRandom(22);
@@ -25,9 +25,8 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_FALSE(log.quit()) << log.joined();
         effect.reset();
-        DataFolderTest::TearDown();
+        QuietDataFolderTest::TearDown();
     }
     BubbleParticle& bubble(int i) { return effect->getBubbles()[i]; }
     int alive()

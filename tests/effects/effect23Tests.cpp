@@ -24,13 +24,6 @@ protected:
     }
     // Advances the effect until its clock reads total seconds.
     static void advanceTo(Effect23& effect, double total) { effect.advanceTime(total - effect.getTime()); }
-    std::vector<DrawRecord> drawsOf(Effect23& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
 };
 
 constexpr int pointsPerLevel = 20;

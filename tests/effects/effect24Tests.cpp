@@ -22,13 +22,6 @@ protected:
             picture(std::string("cubomat2") + suffix, 8, 8, 0xFFA0C0E0);
         }
     }
-    std::vector<DrawRecord> drawsOf(Effect24& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
     static const void* cube(const char* name) { return rmTexture.getCubeTexture(name)->getGfxTexture().get(); }
 };
 

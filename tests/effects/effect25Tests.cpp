@@ -27,13 +27,6 @@ protected:
         Effect25::resetLastStepTime();
         DataFolderTest::TearDown();
     }
-    std::vector<DrawRecord> drawsOf(Effect25& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
     static bool samePoints(const Effect25& a, const Effect25& b)
     {
         for (int s = 0; s < a.getStrandCount(); s++)

@@ -12,45 +12,22 @@
 
 namespace {
 
-class WaveBannerGl : public ::testing::Test {
+class WaveBannerGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
     void SetUp() override
     {
-        useSampleShow();
-        initMath();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "wave banner test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         renderer->setProjection(Projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false));
         // Looking along +z at the middle of the banner's init layout (y 200 to 675).
         renderer->setViewTransform(Matrix(Vector3(0, 440, -700)));
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
     }
     Ref<Image> draw(Effect26& banner, const char* name)
     {
         renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
         banner.render(nullptr, passNormal);
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
+        return frame(name);
     }
-    static uint32_t at(const Image& image, int x, int y) { return image.pixels[y * image.width + x] & 0xFFFFFF; }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 } // namespace
@@ -68,8 +45,8 @@ TEST_F(WaveBannerGl, TexturedBannerInTheMiddleThatWavesAway)
         for (int x = 0; x < width; x++) {
             bool inside = std::abs(x - width / 2) < 18 && std::abs(y - height / 2) < 40;
             bool beside = std::abs(x - width / 2) > 26 || std::abs(y - height / 2) > 48;
-            covered += inside && at(*still, x, y) != 0;
-            outside += beside && at(*still, x, y) != 0;
+            covered += inside && rgbAt(*still, x, y) != 0;
+            outside += beside && rgbAt(*still, x, y) != 0;
         }
     EXPECT_GT(covered, 36 * 80 * 9 / 10);
     EXPECT_EQ(outside, 0);

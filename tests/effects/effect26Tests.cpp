@@ -11,20 +11,14 @@
 
 namespace {
 
-class WaveBanner : public DataFolderTest {
+class WaveBanner : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         initMath();
         picture("bflag", 16, 16, 0xFF3366CC);
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        DataFolderTest::TearDown();
-    }
-
     // The y range of the positions of the draws made since the mark.
     std::pair<float, float> drawnYRange(size_t first)
     {

@@ -13,31 +13,21 @@
 
 namespace {
 
-class FlagsSceneGl : public ::testing::Test {
+class FlagsSceneGl : public SampleGlTest {
 protected:
-    static constexpr int width = 320;
-    static constexpr int height = 240;
+    FlagsSceneGl() : SampleGlTest(320, 240) {}
 
     void SetUp() override
     {
-        useSampleShow();
-        initMath();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         Effect27::forgetPathPoint();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "flags scene test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        rmObject.setRenderer(renderer.get());
-        renderer->beginScene();
         renderer->setProjection(Projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 8000, false));
     }
     void TearDown() override
     {
-        EXPECT_FALSE(log.quit()) << log.joined();
         Effect27::forgetPathPoint();
-        rmObject.setRenderer(nullptr);
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
+        SampleGlTest::TearDown();
     }
     Ref<Image> draw(Effect27& flags, const char* name)
     {
@@ -45,16 +35,8 @@ protected:
         renderer->setViewTransform(Matrix(flags.getPlacement().getTranslation() + Vector3(0, 400, -1600)));
         renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
         flags.render(nullptr, passNormal);
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
+        return frame(name);
     }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 int coveredPixels(const Image& image)

@@ -12,44 +12,21 @@
 
 namespace {
 
-class ParticleLatticeGl : public ::testing::Test {
+class ParticleLatticeGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
     void SetUp() override
     {
-        useSampleShow();
-        initMath();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "particle lattice test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         renderer->setProjection(Projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false));
         renderer->setViewTransform(Matrix(Vector3(0, 0, -2600)));
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
     }
     Ref<Image> draw(Effect28& effect, const char* name)
     {
         renderer->clear(3, Color(0, 0, 0.2f, 1), 0, 1.0f);
         effect.render(nullptr, passNormal);
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
+        return frame(name);
     }
-    static int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 } // namespace

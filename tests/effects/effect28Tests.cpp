@@ -12,18 +12,13 @@
 
 namespace {
 
-class ParticleLatticeTest : public DataFolderTest {
+class ParticleLatticeTest : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         initMath();
         picture("particle_alpha", 16, 16, 0xFFFFFFFF);
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        DataFolderTest::TearDown();
     }
     size_t draws() const { return gfx.device()->draws().size(); }
 };

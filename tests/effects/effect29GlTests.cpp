@@ -15,40 +15,18 @@
 
 namespace {
 
-class LSystemPlantGl : public ::testing::Test {
+class LSystemPlantGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 160;
+    LSystemPlantGl() : SampleGlTest(160, 160) {}
 
     void SetUp() override
     {
-        useSampleShow();
-        initMath();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "plant test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The plant's angles are random: one fixed plant, so that its lit area is always the same.
+        seedRandom(29);
         renderer->setProjection(Projection(-0.5f, -0.5f, 0.5f, 0.5f, 1, 5000, false));
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
-    }
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 } // namespace

@@ -13,21 +13,20 @@
 
 namespace {
 
-class LSystemPlant : public DataFolderTest {
+class LSystemPlant : public QuietDataFolderTest {
 protected:
     void SetUp() override
     {
         initMath();
-        DataFolderTest::SetUp();
+        QuietDataFolderTest::SetUp();
         picture("tronic2", 8, 8, 0xFF80C0FF);
         plant = std::make_unique<Effect29>(gfx.renderer.get());
         plant->init();
     }
     void TearDown() override
     {
-        EXPECT_FALSE(log.quit()) << log.joined();
         plant.reset();
-        DataFolderTest::TearDown();
+        QuietDataFolderTest::TearDown();
     }
 
     int spikes() const { return plant->getMesh()->getNumVertices() / 6; }

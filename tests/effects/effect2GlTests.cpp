@@ -13,38 +13,15 @@
 
 namespace {
 
-class WobblingPictureGl : public ::testing::Test {
+class WobblingPictureGl : public SampleGlTest {
 protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
     void SetUp() override
     {
-        useSampleShow();
-        initMath();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "wobbling picture test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
         renderer->setProjection(Projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false));
         renderer->setViewTransform(Matrix());
     }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
-    }
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
-    static int brightness(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
     // The largest difference of one colour channel.
     static int channelDistance(uint32_t p, uint32_t q)
     {
@@ -53,10 +30,6 @@ protected:
             most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
         return most;
     }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 } // namespace

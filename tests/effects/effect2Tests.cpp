@@ -24,13 +24,6 @@ protected:
         initMath();
         picture("farbverl1", 8, 8, 0xFF808080);
     }
-    std::vector<DrawRecord> drawsOf(Effect2& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
     static const TexCoord& coordAt(Effect2& effect, int row, int column)
     {
         return effect.getMesh()->getTexCoordSet(0)->coords[column + 61 * row];

@@ -19,13 +19,6 @@ protected:
         DataFolderTest::SetUp();
         initMath();
     }
-    std::vector<DrawRecord> drawsOf(Effect31& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
 };
 
 Matrix tumbleAt(float t)
@@ -35,12 +28,6 @@ Matrix tumbleAt(float t)
     x.setRotationX(t * 1.9512998f);
     z.setRotationZ(t * 1.4510821f);
     return y * x * z;
-}
-
-void expectMatrixNear(const Matrix& actual, const Matrix& expected, float tolerance)
-{
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) EXPECT_NEAR(actual.get(r, c), expected.get(r, c), tolerance) << r << "," << c;
 }
 
 int onOpenCalls = 0;

@@ -12,39 +12,9 @@
 
 namespace {
 
-class SpiralTubesGl : public ::testing::Test {
+class SpiralTubesGl : public SampleGlTest {
 protected:
-    static constexpr int width = 240;
-    static constexpr int height = 180;
-
-    void SetUp() override
-    {
-        initMath();
-        useSampleShow();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "spiral tubes test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
-    }
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
+    SpiralTubesGl() : SampleGlTest(240, 180) {}
 };
 
 } // namespace

@@ -24,13 +24,6 @@ protected:
             picture(std::string("spirals_cube_") + face + "", 8, 8, 0xFF8090A0);
         picture("spirals_envi", 8, 8, 0xFF404040);
     }
-    std::vector<DrawRecord> drawsOf(Effect33& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
 };
 
 // The curve worked out independently: two frequency-modulated sines per axis.

@@ -23,13 +23,6 @@ protected:
         picture("torus", 8, 8, 0xFF806040);
         picture("torus_spec", 8, 8, 0xFFFFFFFF);
     }
-    std::vector<DrawRecord> drawsOf(Effect3& effect, int pass)
-    {
-        size_t first = gfx.device()->draws().size();
-        effect.render(nullptr, pass);
-        const std::vector<DrawRecord>& all = gfx.device()->draws();
-        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
-    }
 };
 
 Matrix tumbleAt(float t)
@@ -39,12 +32,6 @@ Matrix tumbleAt(float t)
     y.setRotationY(t * -0.63870966f);
     z.setRotationZ(t * -0.7935484f);
     return x * y * z;
-}
-
-void expectMatrixNear(const Matrix& actual, const Matrix& expected, float tolerance)
-{
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) EXPECT_NEAR(actual.get(r, c), expected.get(r, c), tolerance) << r << "," << c;
 }
 
 // Each ring is centred on its curve point, lies across the curve, and its vertex k sits at

@@ -37,14 +37,6 @@ protected:
         box->init("sky");
         return box;
     }
-
-    std::vector<int> renderStates() const
-    {
-        std::vector<int> states;
-        for (int i = 0; i < Renderer::renderStateCount; i++) states.push_back(gfx.renderer->getRenderState(i));
-        states.push_back(gfx.renderer->getDeferred());
-        return states;
-    }
 };
 
 } // namespace

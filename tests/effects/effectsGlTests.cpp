@@ -12,42 +12,9 @@
 
 namespace {
 
-class EffectsGl : public ::testing::Test {
+class EffectsGl : public SampleGlTest {
 protected:
-    static constexpr int width = 320;
-    static constexpr int height = 240;
-
-    void SetUp() override
-    {
-        useSampleShow();
-        ASSERT_TRUE(startGlRenderer(renderer, window, "effects test", width, height));
-        rmTexture.setRenderer(renderer.get());
-        renderer->beginScene();
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(log.quit()) << log.joined();
-        rmTexture.clear();
-        rmTexture.setRenderer(nullptr);
-        renderer.reset();
-        window.destroy();
-    }
-
-    Ref<Image> frame(const char* name)
-    {
-        renderer->endScene();
-        Ref<Image> picture = renderer->getTarget()->getImage(0);
-        writeTestPicture(name, *picture);
-        renderer->beginScene();
-        return picture;
-    }
-
-    static uint32_t at(const Image& image, int x, int y) { return image.pixels[y * image.width + x] & 0xFFFFFF; }
-    static int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
-
-    CaptureLog log;
-    HostWindow window;
-    std::unique_ptr<Renderer> renderer;
+    EffectsGl() : SampleGlTest(320, 240) {}
 };
 
 } // namespace
@@ -67,7 +34,7 @@ TEST_F(EffectsGl, TextsInTheSampleFonts)
     int yellow = 0, white = 0, stray = 0;
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
-            uint32_t p = at(*picture, x, y);
+            uint32_t p = rgbAt(*picture, x, y);
             bool inFirst = y >= int(0.1f * height) - 1 && y <= int(0.2f * height) + 1;
             bool inSecond = y >= int(0.4f * height) - 1 && y <= int(0.52f * height) + 1;
             if (channel(p, 16) > 200 && channel(p, 8) > 200 && channel(p, 0) < 80) yellow += inFirst;

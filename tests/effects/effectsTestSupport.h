@@ -15,11 +15,15 @@
 #include "io/IniFile.h"
 #include "io/Image.h"
 #include "io/dataPath.h"
+#include "core/mathHelpers.h"
+#include "effects/Effect.h"
 #include "render/CubeTexture.h"
+#include "render/RenderTarget.h"
 #include "render/RM_Texture.h"
 #include "render/SphereMapTexture.h"
 #include "render/Renderer.h"
 #include "sample/sampleFolder.h"
+#include "scene/RM_Object.h"
 #include "support/captureLog.h"
 #include "support/rendererTestSupport.h"
 #include "support/testPicture.h"
@@ -41,6 +45,15 @@ struct RecordingRenderer {
         return true;
     }
     RecordingDevice* device() const { return factory->device(); }
+
+    // Every render state and then the deferred mode, to compare what a draw left behind.
+    std::vector<int> renderStates() const
+    {
+        std::vector<int> states;
+        for (int i = 0; i < Renderer::renderStateCount; i++) states.push_back(renderer->getRenderState(i));
+        states.push_back(renderer->getDeferred());
+        return states;
+    }
 };
 
 // A data folder the test fills itself: textures/ and misc/ as the configuration's texturePath
@@ -82,10 +95,34 @@ protected:
     {
         std::ofstream(folder / "misc" / name, std::ios::binary) << bytes;
     }
+    // The draws one render of the effect in the pass makes.
+    std::vector<DrawRecord> drawsOf(Effect& effect, int pass)
+    {
+        size_t first = gfx.device()->draws().size();
+        effect.render(nullptr, pass);
+        const std::vector<DrawRecord>& all = gfx.device()->draws();
+        return std::vector<DrawRecord>(all.begin() + long(first), all.end());
+    }
+    std::vector<int> renderStates() const { return gfx.renderStates(); }
+    static void expectMatrixNear(const Matrix& actual, const Matrix& expected, float tolerance)
+    {
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) EXPECT_NEAR(actual.get(r, c), expected.get(r, c), tolerance) << r << "," << c;
+    }
 
     CaptureLog log;
     std::filesystem::path folder;
     RecordingRenderer gfx;
+};
+
+// A DataFolderTest that ends by expecting no fatal report.
+class QuietDataFolderTest : public DataFolderTest {
+protected:
+    void TearDown() override
+    {
+        EXPECT_FALSE(log.quit()) << log.joined();
+        DataFolderTest::TearDown();
+    }
 };
 
 // The generated sample show as the program folder, read by the program's own readers.
@@ -97,3 +134,54 @@ inline void useSampleShow()
     recordOpenedFiles = false;
     loadDemoConfig();
 }
+
+// An effect drawn on the GL device, in a window of its own, with the sample show's pictures and
+// scenes: the texture and scene caches draw through the fixture's Renderer, and the scene is
+// begun. A fixture passes its picture size to the constructor and sets its camera and projection
+// in its own SetUp after this one's.
+class SampleGlTest : public ::testing::Test {
+protected:
+    explicit SampleGlTest(int width = 160, int height = 120) : width(width), height(height) {}
+
+    void SetUp() override
+    {
+        useSampleShow();
+        initMath();
+        ASSERT_TRUE(startGlRenderer(renderer, window, "effects test", width, height));
+        rmTexture.setRenderer(renderer.get());
+        rmObject.setRenderer(renderer.get());
+        renderer->beginScene();
+    }
+    void TearDown() override
+    {
+        EXPECT_FALSE(log.quit()) << log.joined();
+        rmObject.setRenderer(nullptr);
+        rmTexture.clear();
+        rmTexture.setRenderer(nullptr);
+        renderer.reset();
+        window.destroy();
+    }
+
+    // Ends the scene, reads the picture back (written as <name>.png when GFX_TEST_PICTURES names
+    // a folder) and begins the next scene.
+    Ref<Image> frame(const char* name)
+    {
+        renderer->endScene();
+        Ref<Image> picture = renderer->getTarget()->getImage(0);
+        writeTestPicture(name, *picture);
+        renderer->beginScene();
+        return picture;
+    }
+
+    // The pixel's red, green and blue as 0xRRGGBB, top row first.
+    static uint32_t rgbAt(const Image& image, int x, int y) { return image.pixels[y * image.width + x] & 0xFFFFFF; }
+    static int channel(uint32_t pixel, int shift) { return int((pixel >> shift) & 0xFF); }
+    // The sum of red, green and blue, 0 to 765.
+    static int brightness(uint32_t pixel) { return channel(pixel, 16) + channel(pixel, 8) + channel(pixel, 0); }
+
+    const int width;
+    const int height;
+    CaptureLog log;
+    HostWindow window;
+    std::unique_ptr<Renderer> renderer;
+};

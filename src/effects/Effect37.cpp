@@ -1,0 +1,156 @@
+#include "effects/Effect37.h"
+
+#include "app/MainPart.h"
+#include "app/PartSTDFunctions.h"
+#include "core/Color.h"
+#include "core/String.h"
+#include "core/Vector3.h"
+#include "render/DepthTarget.h"
+#include "render/RM_Texture.h"
+#include "render/Renderer.h"
+#include "render/Texture.h"
+#include "scene/MeshContainer.h"
+#include "scene/RM_Object.h"
+
+namespace {
+
+constexpr int stateZWrite = 0;
+constexpr int stateLighting = 4;
+constexpr int stateShade = 5;
+constexpr int stateSrcBlend = 9;
+constexpr int stateDestBlend = 10;
+constexpr int stateAlphaBlend = 11;
+constexpr int stateColorWrite = 45;
+
+constexpr int shadeFlat = 0;
+constexpr int shadeGouraud = 1;
+constexpr int blendOne = 1;
+
+constexpr int stageMagFilter = 4;
+constexpr int stageMinFilter = 5;
+constexpr int stageMipFilter = 6;
+constexpr int stageCoordIndex = 8;
+constexpr int stageTransformFlags = 9;
+
+constexpr int filterNone = 0;
+constexpr int filterLinear = 2;
+constexpr int coordCameraSpacePosition = 2;
+constexpr int transformCount4Projected = 4 | 8;
+
+// What the lit re-render may not change, locked and unlocked in this order.
+constexpr int lockedDuringProjection[] = {Renderer::lockTextures, Renderer::lockTextureStates, stateAlphaBlend,
+                                          stateSrcBlend, stateDestBlend, stateZWrite, Renderer::lockDeferred,
+                                          stateLighting};
+
+} // namespace
+
+Effect37::Effect37(Renderer* renderer) : Effect(renderer) {}
+
+Effect37::~Effect37() = default;
+
+void Effect37::init()
+{
+    time = 0;
+    if (!renderer) return;
+    depthTarget = renderer->createDepthTarget();
+    depthTarget->setSize(depthSize, depthSize);
+    texture = rmTexture.getTexture("vanteko");
+    model = rmObject.getObject("perolobj1");
+    if (model) {
+        model->startTimeSensors(0.0);
+        model->setLightsOn(true);
+    }
+
+    projectorCamera.setLookAtInverse(Vector3(-250, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0));
+    projectorFrustum.set(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false);
+    projectorFrustum.setAspectCorrection(false);
+    projectorProjection.setProjection(projectorFrustum, 1.0f);
+    projectorProjection.debugPrint("lfrustumMatrix");
+
+    // Clip x, y from [-1, 1] to [0, 1] with y downwards and half a texel of offset; the depth
+    // into the 24-bit range, lowered a little so that a surface does not shadow itself.
+    const float w = float(depthTarget->getWidth() > 0 ? depthTarget->getWidth() : depthSize);
+    textureBias = Matrix(0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 16777216.0f, 0, 0.5f + 0.5f / w, 0.5f + 0.5f / w,
+                         -400000.0f, 1);
+}
+
+Matrix Effect37::textureMatrix(const Matrix& camera) const
+{
+    Matrix toProjector = projectorCamera;
+    toProjector.invert();
+    return camera * toProjector * projectorProjection * textureBias;
+}
+
+void Effect37::renderProjectorView(Object*, int pass)
+{
+    if (!enabled || !renderer || pass != passNormal || depthTarget.isEmpty()) return;
+    // Blended geometry still waiting belongs to the picture, not to the depth map.
+    renderer->drawDeferred();
+    Matrix camera = renderer->getViewTransform();
+    Projection projection = renderer->getProjection();
+    Ref<RenderTarget> held = renderer->getTarget();
+
+    renderer->setTarget(depthTarget.get());
+    renderer->clear(3, Color(0, 0, 0, 1), 0, 0.975f);
+    int colorWrite = renderer->getRenderState(stateColorWrite);
+    renderer->setRenderState(stateColorWrite, 0);
+    renderer->setRenderStateEnabled(stateColorWrite, false);
+    renderer->setRenderState(stateShade, shadeFlat);
+    renderer->setViewTransform(projectorCamera);
+    renderer->setProjection(projectorFrustum);
+    if (MainPart* mode = MainPart::getCurrent()) mode->render(this, passProjector);
+    renderer->setRenderState(stateShade, shadeGouraud);
+    renderer->setRenderStateEnabled(stateColorWrite, true);
+    renderer->setRenderState(stateColorWrite, colorWrite);
+
+    renderer->setTarget(held.get());
+    renderer->setViewTransform(camera);
+    renderer->setProjection(projection);
+}
+
+void Effect37::renderProjection(Object*, int pass)
+{
+    if (!enabled || !renderer || pass != passNormal || depthTarget.isEmpty()) return;
+    // The lit re-render draws with deferred drawing locked off: what the scene left for sorting
+    // is drawn now, with its own states, instead of under the projector's.
+    renderer->drawDeferred();
+    renderer->setRenderState(stateLighting, 0);
+    renderer->setRenderState(stateAlphaBlend, 1);
+    renderer->setRenderState(stateSrcBlend, blendOne);
+    renderer->setRenderState(stateDestBlend, blendOne);
+    renderer->setDeferred(0);
+    renderer->setRenderState(stateZWrite, 0);
+
+    renderer->setTexture(0, depthTarget.get());
+    renderer->setTextureState(0, stageCoordIndex, coordCameraSpacePosition);
+    renderer->setTextureState(0, stageTransformFlags, transformCount4Projected);
+    renderer->setTextureState(0, stageMagFilter, filterLinear);
+    renderer->setTextureState(0, stageMinFilter, filterLinear);
+    renderer->setTextureState(0, stageMipFilter, filterNone);
+    renderer->setTextureTransform(textureMatrix(renderer->getViewTransform()), 0);
+
+    for (int index : lockedDuringProjection) renderer->setRenderStateEnabled(index, false);
+    if (MainPart* mode = MainPart::getCurrent()) mode->render(this, passProjector);
+    for (int index : lockedDuringProjection) renderer->setRenderStateEnabled(index, true);
+
+    renderer->setTextureState(0, stageCoordIndex, 0);
+    renderer->setTextureState(0, stageTransformFlags, 0);
+    renderer->setTextureTransform(Matrix(), 0);
+    renderer->setRenderState(stateZWrite, 1);
+    renderer->setRenderState(stateAlphaBlend, 0);
+    renderer->setDeferred(1);
+
+    if (model) {
+        Matrix world;
+        world.m11 = world.m22 = world.m33 = 0.1f;
+        model->render(world * projectorCamera);
+        model->setTime(time);
+    }
+}
+
+void Effect37::render(Object*, int) {}
+
+void Effect37::advanceTime(double seconds)
+{
+    if (enabled) time += seconds;
+}

@@ -1,0 +1,119 @@
+// The light projector on the GL device with the sample show's projector model: a wall facing
+// the projector gets light inside the projector's frustum and none outside it.
+// Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
+
+#include <memory>
+
+#include "app/MainPart.h"
+#include "app/PartSTDFunctions.h"
+#include "effects/Effect37.h"
+#include "effectsTestSupport.h"
+#include "render/Mesh.h"
+
+namespace {
+
+// A square of the given half size in the plane x = 0, facing -x, in one grey.
+Ref<Mesh> greySquare(Renderer* renderer, float half, float grey)
+{
+    Ref<Mesh> mesh(new Mesh);
+    mesh->setNumberOfMaterials(1);
+    mesh->setNumberOfVertices(4);
+    mesh->getVertex(0)->set(0, -half, -half);
+    mesh->getVertex(1)->set(0, half, -half);
+    mesh->getVertex(2)->set(0, half, half);
+    mesh->getVertex(3)->set(0, -half, half);
+    mesh->addColors(1, false);
+    mesh->getColor(0)->set(grey, grey, grey, 1);
+    mesh->setNumberOfFaces(2);
+    mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0);
+    mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0);
+    mesh->createMeshDisplay(renderer, false);
+    return mesh;
+}
+
+// A wall 150 units in front of the projector, drawn as the effect test bench draws its scene:
+// projector view, scene, projection.
+class WallMode : public MainPart {
+public:
+    WallMode(Renderer* renderer, Effect37* projector) : MainPart(renderer), renderer(renderer), projector(projector)
+    {
+        setCurrent();
+        wall = greySquare(renderer, 700, 0.3f);
+    }
+    void render(Object* caller, int pass) override
+    {
+        projector->renderProjectorView(caller, pass);
+        renderer->setRenderState(4, 0);
+        renderer->setObjectTransform(Matrix(Vector3(-100, 0, 0)), 0);
+        wall->renderMeshDisplay();
+        renderer->drawDeferred();
+        projector->renderProjection(caller, pass);
+    }
+    void update(double) override {}
+
+    Renderer* renderer;
+    Effect37* projector;
+    Ref<Mesh> wall;
+};
+
+class LightProjectorGl : public SampleGlTest {
+protected:
+    void SetUp() override
+    {
+        SampleGlTest::SetUp();
+        if (HasFatalFailure()) return;
+        renderer->setProjection(Projection(-0.3f, -0.225f, 0.3f, 0.225f, 0.25f, 5500, false));
+        camera.setLookAtInverse(Vector3(-350, 0, -150), Vector3(-100, 0, 0), Vector3(0, 1, 0));
+        renderer->setViewTransform(camera);
+    }
+    void TearDown() override
+    {
+        currentMode = nullptr;
+        SampleGlTest::TearDown();
+    }
+    // The pixel at which a world point shows.
+    uint32_t pixelOf(const Image& picture, Vector3 p) const
+    {
+        Matrix view = camera;
+        view.invert();
+        Matrix projection;
+        projection.setProjection(renderer->getProjection(), renderer->getAspectRatio());
+        Matrix m = view * projection;
+        float cx = p.x * m.m11 + p.y * m.m21 + p.z * m.m31 + m.m41;
+        float cy = p.x * m.m12 + p.y * m.m22 + p.z * m.m32 + m.m42;
+        float cw = p.x * m.m14 + p.y * m.m24 + p.z * m.m34 + m.m44;
+        int x = int((cx / cw * 0.5f + 0.5f) * float(width));
+        int y = int((0.5f - cy / cw * 0.5f) * float(height));
+        EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << x << ", " << y;
+        if (x < 0 || x >= width || y < 0 || y >= height) return 0;
+        return rgbAt(picture, x, y);
+    }
+
+    Matrix camera;
+};
+
+} // namespace
+
+TEST_F(LightProjectorGl, WallIsLitInsideTheFrustumOnly)
+{
+    Effect37 projector(renderer.get());
+    projector.init();
+    WallMode mode(renderer.get(), &projector);
+    auto draw = [&](const char* name) {
+        renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
+        mode.render(nullptr, passNormal);
+        return frame(name);
+    };
+    Ref<Image> lit = draw("LightProjectorOn");
+    projector.setEnabled(false);
+    Ref<Image> off = draw("LightProjectorOff");
+
+    const Vector3 inLight(-100, 40, 40), nearEdge(-100, -70, 0), outside(-100, 0, 150);
+    const int wall = brightness(pixelOf(*off, inLight));
+    EXPECT_GT(wall, 100);
+    EXPECT_NEAR(brightness(pixelOf(*off, outside)), wall, 6);
+    // The projected light adds the wall's grey again where the projector sees it.
+    EXPECT_GT(brightness(pixelOf(*lit, inLight)), wall + 100);
+    EXPECT_GT(brightness(pixelOf(*lit, nearEdge)), wall + 100);
+    EXPECT_NEAR(brightness(pixelOf(*lit, outside)), wall, 12);
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/MainPart.h"
+#include "app/PartSTDFunctions.h"
+#include "core/Color.h"
+#include "core/Matrix.h"
+#include "core/Projection.h"
+#include "effects/effectsTestSupport.h"
+#include "liveshow/ScreenFilter1.h"
+#include "render/Mesh.h"
+#include "render/RenderTarget.h"
+#include "render/Renderer.h"
+
+// A mode that notes every render it is asked for (caller, pass and the colour surface current
+// at that moment) and, when asked for the scene of a screen filter, draws it: the target
+// cleared to black and a white square of the given half extent (0.5 fills the target) in the
+// middle.
+class SceneMode : public MainPart {
+public:
+    explicit SceneMode(Renderer* renderer) : MainPart(renderer), renderer(renderer) { setCurrent(); }
+    ~SceneMode() override { currentMode = nullptr; }
+
+    struct Call {
+        Object* caller;
+        int pass;
+        std::shared_ptr<GfxSurface> surface;
+    };
+    void render(Object* caller, int pass) override
+    {
+        calls.push_back({caller, pass, renderer->getDevice()->renderTarget()});
+        if (pass != passScreenFilter || squareHalfExtent <= 0) return;
+        renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
+        if (square.isEmpty()) square = screenFilter::makeQuad(renderer, 1);
+        screenFilter::KeptView kept = screenFilter::setScreenSpace(renderer);
+        Matrix scale;
+        scale.setIdentity();
+        scale.m11 = scale.m22 = squareHalfExtent / 0.5f;
+        renderer->setObjectTransform(scale, 0);
+        renderer->setRenderState(4, 0);
+        renderer->setRenderState(1, 7);
+        renderer->setTextureState(0, 10, 1);
+        renderer->setTextureState(0, 12, 1);
+        renderer->setDeferred(0);
+        square->renderMeshDisplay();
+        renderer->setViewTransform(kept.camera);
+        renderer->setProjection(kept.projection);
+    }
+    void update(double) override {}
+
+    Renderer* renderer;
+    float squareHalfExtent = 0;
+    Ref<Mesh> square;
+    std::vector<Call> calls;
+};
+
+// The screen quad as one draw laid it out: position, diffuse colour word, then two floats per
+// channel.
+struct QuadDraw {
+    const DrawRecord& draw;
+    int channels;
+
+    // The recorded vertex at a corner of the quad (0 top left, then clockwise), found by its
+    // position.
+    int vertexAt(int corner) const
+    {
+        static const float xs[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, ys[4] = {0.5f, 0.5f, -0.5f, -0.5f};
+        for (uint32_t v = draw.minIndex; v < draw.minIndex + draw.numVertices; v++)
+            if (std::fabs(draw.vertexFloat(v, 0) - xs[corner]) < 1e-6f &&
+                std::fabs(draw.vertexFloat(v, 4) - ys[corner]) < 1e-6f)
+                return int(v);
+        return -1;
+    }
+    float u(int channel, int corner) const { return draw.vertexFloat(uint32_t(vertexAt(corner)), 16 + 8 * channel); }
+    float v(int channel, int corner) const { return draw.vertexFloat(uint32_t(vertexAt(corner)), 20 + 8 * channel); }
+    uint32_t colour() const
+    {
+        const uint8_t* p = draw.vertex(uint32_t(vertexAt(0)));
+        uint32_t word = 0;
+        if (p) std::memcpy(&word, p + 12, 4);
+        return word;
+    }
+    // One colour component (shift 24 alpha, 16 red, 8 green, 0 blue) from 0 to 1.
+    float component(int shift) const { return float((colour() >> shift) & 0xFF) / 255.0f; }
+    bool laidOutAsExpected() const { return draw.stride == uint32_t(16 + 8 * channels) && vertexAt(0) >= 0; }
+};
+
+// A filter on the recording device: the Renderer as the application makes it, the scene begun,
+// and a mode that notes what it is asked for.
+class RecordingFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        initMath();
+        ASSERT_TRUE(gfx.start());
+        mode = std::make_unique<SceneMode>(gfx.renderer.get());
+        backBuffer = gfx.device()->renderTarget();
+        camera.setIdentity();
+        camera.setRotationY(0.4f);
+        camera.setTranslation(10, 20, 30);
+        gfx.renderer->setViewTransform(camera);
+        gfx.renderer->setProjection(outer);
+    }
+    void TearDown() override
+    {
+        EXPECT_FALSE(log.quit()) << log.joined();
+        mode.reset();
+        gfx.renderer.reset();
+    }
+    Ref<RenderTarget> target(int size)
+    {
+        Ref<RenderTarget> t = gfx.renderer->createRenderTarget();
+        t->setSize(size, size);
+        return t;
+    }
+    static const GfxBaseTexture* textureOf(RenderTarget* target) { return target->getD3DTexture().get(); }
+    const std::vector<DrawRecord>& draws() const { return gfx.device()->draws(); }
+
+    // After a filter: the camera and projection as they were, z-write on, z compare
+    // LESSEQUAL, blending off, sorted drawing, stage 0 addressing WRAP, the back buffer current.
+    void expectRestored() const
+    {
+        Renderer& r = *gfx.renderer;
+        EXPECT_TRUE(r.getViewTransform().equals(camera));
+        EXPECT_FLOAT_EQ(r.getProjection().nearZ, outer.nearZ);
+        EXPECT_FLOAT_EQ(r.getProjection().right, outer.right);
+        EXPECT_FALSE(r.getProjection().orthographic);
+        EXPECT_EQ(r.getRenderState(0), 1);
+        EXPECT_EQ(r.getRenderState(1), 3);
+        EXPECT_EQ(r.getRenderState(11), 0);
+        EXPECT_EQ(r.getDeferred(), 1);
+        EXPECT_EQ(r.getTextureState(0, 0), 0);
+        EXPECT_EQ(r.getTextureState(0, 1), 0);
+        EXPECT_EQ(gfx.device()->renderTarget(), backBuffer);
+    }
+
+    CaptureLog log;
+    RecordingRenderer gfx;
+    std::unique_ptr<SceneMode> mode;
+    std::shared_ptr<GfxSurface> backBuffer;
+    Matrix camera;
+    const Projection outer{-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false};
+};
+
+// Every pass value but the normal frame.
+inline const std::vector<int>& otherPasses()
+{
+    static const std::vector<int> passes{passReflection, passScreenFilter, passMirror, passGlow, passProjector};
+    return passes;
+}
