@@ -179,7 +179,9 @@ TEST_F(TemplateCopies, EachCopyFacesTheCentreAndShrinksWithItsDistance)
         EXPECT_NEAR(row(m, 2).length(), c.scale * c.stretch, 1e-5f);
         expectVector(m.getTranslation(), c.p.x, c.p.y, c.p.z);
         // The local z axis points from the anchor at the centre.
-        if (c.scale > 0) EXPECT_NEAR(row(m, 2).getNormalized().dot(c.p.getNormalized()), -1, 1e-5f);
+        if (c.scale > 0) {
+            EXPECT_NEAR(row(m, 2).getNormalized().dot(c.p.getNormalized()), -1, 1e-5f);
+        }
     }
 
     Effect41 rays(gfx.renderer.get());

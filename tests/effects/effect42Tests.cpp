@@ -133,7 +133,9 @@ TEST_F(SwarmCopies, CopiesCircleTheVerticalAxisOnlyWhileTheClockRuns)
     EXPECT_NEAR(std::remainder(turned - a.z * 20, 6.2831855f), 0, 2e-3f);
     swarm.render(nullptr, passNormal);
     expectPlaced();
-    if (a.z > 1e-3f) EXPECT_NE(copies.vertices[3 * 77].x, kept.x);
+    if (a.z > 1e-3f) {
+        EXPECT_NE(copies.vertices[3 * 77].x, kept.x);
+    }
 
     // An opaque template is drawn at once; nothing in the other passes.
     const size_t drawn = gfx.device()->draws().size();

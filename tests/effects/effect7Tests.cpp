@@ -116,7 +116,9 @@ TEST_F(HomingPictures, OneBirthEvery128StepsAtMostThreeAliveAndDeadSlotsReused)
         ASSERT_LE(alive(effect), 3);
         ASSERT_LE(effect.getSprites().getCount(), 3);
         for (const Ref<FaceSprite>& s : effect.getSprites()) {
-            if (!s.isEmpty()) ASSERT_LE(s->velocity.length(), 1 + 1e-5f);
+            if (!s.isEmpty()) {
+                ASSERT_LE(s->velocity.length(), 1 + 1e-5f);
+            }
         }
     }
     EXPECT_FALSE(log.quit()) << log.joined();

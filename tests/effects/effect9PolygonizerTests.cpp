@@ -94,8 +94,12 @@ protected:
                     const bool mixed = cube != 0 && cube != 255;
                     crossed += mixed;
                     const int state = effect.getCellState(a, b, c);
-                    if (mixed) EXPECT_EQ(state, 1) << a << " " << b << " " << c;
-                    if (!mixed && state == 1) EXPECT_EQ(cube, 255) << a << " " << b << " " << c;
+                    if (mixed) {
+                        EXPECT_EQ(state, 1) << a << " " << b << " " << c;
+                    }
+                    if (!mixed && state == 1) {
+                        EXPECT_EQ(cube, 255) << a << " " << b << " " << c;
+                    }
                     EXPECT_NE(state, 2);
                 }
         EXPECT_GT(crossed, 0);
