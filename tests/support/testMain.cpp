@@ -28,13 +28,16 @@ void keepGlDriverLoaded()
 // Every test runs without a display, a sound card or a message box nobody could close:
 // SDL's offscreen video and dummy audio drivers, and the rasteriser working in the drawing thread
 // itself, so that pixel results repeat and no driver thread is starting or ending while the
-// leak checker stops the process at exit. A value set in the environment already wins.
+// leak checker stops the process at exit; for the same reason the driver keeps no shader cache,
+// whose writer thread would still be storing new programs then. A value set in the environment
+// already wins.
 int main(int argc, char** argv)
 {
     keepGlDriverLoaded();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     setenv("SHOW_NO_MESSAGE_BOX", "1", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
