@@ -7,14 +7,6 @@
 
 namespace {
 
-struct LayerOwner : PartSTDFunctions {
-    explicit LayerOwner(Renderer* renderer) : renderer(renderer) {}
-    void render(Object*, int) override {}
-    void update(double) override {}
-    Renderer* getRenderer() override { return renderer; }
-    Renderer* renderer;
-};
-
 class ImageOverlay : public RecordingFilterTest {
 protected:
     void SetUp() override

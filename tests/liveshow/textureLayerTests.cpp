@@ -8,14 +8,6 @@
 namespace {
 
 // An owner that answers with the Renderer and nothing else.
-struct LayerOwner : PartSTDFunctions {
-    explicit LayerOwner(Renderer* renderer) : renderer(renderer) {}
-    void render(Object*, int) override {}
-    void update(double) override {}
-    Renderer* getRenderer() override { return renderer; }
-    Renderer* renderer;
-};
-
 class FlashLayer : public RecordingFilterTest {
 protected:
     void SetUp() override
