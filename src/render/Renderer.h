@@ -11,6 +11,7 @@
 #include "core/Ref.h"
 #include "core/Vector4.h"
 #include "core/Viewport.h"
+#include "render/RenderStates.h"
 #include "host/gfx/GfxDevice.h"
 #include "render/RenderCaps.h"
 #include "render/RenderMaterial.h"
@@ -69,9 +70,10 @@ public:
 // geometry and draws it sorted back to front at the end of the pass; it makes every texture
 // object and keeps the list of render targets it rebuilds around a device reset.
 //
-// Render-state indices 0-46 and texture-stage indices 0-19 are the program's own vocabulary
-// (see RendererStates.cpp for the table); setRenderStateEnabled also takes 48 (deferred
-// drawing allowed), 49 (textures may change) and 50 (texture-stage states may change).
+// Render-state indices 0-46 and texture-stage indices 0-19 are the program's own vocabulary,
+// named in RenderStates.h (RS, TSS and their value codings; RendererStates.cpp maps them to
+// the device); setRenderStateEnabled also takes the RSLock indices 48 (deferred drawing
+// allowed), 49 (textures may change) and 50 (texture-stage states may change).
 class Renderer : public Object {
 public:
     static constexpr int renderStateCount = 47;
