@@ -4,7 +4,9 @@
 // value codings that are mapped to the device's values when a state is sent (the mapping
 // table lives in RendererStates.cpp). Every caller of Renderer::setRenderState,
 // setRenderStateEnabled and setTextureState names the state and its value with these; the
-// names follow the Direct3D meaning of the state.
+// names follow the Direct3D meaning of the state. (The device's own values of the same
+// meanings live in host/gfx/GfxTypes.h under shorter names: Cull, Blend, ...; these are the
+// Renderer's codings and differ from them.)
 
 // Render-state indices of Renderer::setRenderState and getRenderState.
 namespace RS {
@@ -55,7 +57,7 @@ enum : int {
     alphaTestEnableAlias = 42,
     alphaFunc = 43,
     alphaRef = 44,
-    colorWriteEnable = 45,    // ColorWrite bits
+    colorWriteEnable = 45,    // ColorWriteBits
     multisampleAntialias = 46,
     count = 47,
 };
@@ -83,7 +85,7 @@ enum : int {
     mipFilter = 6,
     mipMapLodBias = 7,
     texCoordIndex = 8,         // coordinate set plus a TexCoordGen mode
-    textureTransformFlags = 9, // TextureTransform
+    textureTransformFlags = 9, // TextureTransformFlags
     colorOp = 10,
     alphaOp = 11,
     colorArg1 = 12,
@@ -104,22 +106,22 @@ enum : int { never = 0, less = 1, equal = 2, lessEqual = 3, greater = 4, notEqua
 }
 
 // Values of cullMode.
-namespace Cull {
+namespace CullMode {
 enum : int { none = 0, cw = 1, ccw = 2 };
 }
 
 // Values of shadeMode.
-namespace Shade {
+namespace ShadeMode {
 enum : int { flat = 0, gouraud = 1, phong = 2 };
 }
 
 // Values of fillMode.
-namespace Fill {
+namespace FillMode {
 enum : int { point = 0, wireframe = 1, solid = 2 };
 }
 
 // Values of srcBlend and destBlend.
-namespace Blend {
+namespace BlendFactor {
 enum : int {
     zero = 0,
     one = 1,
@@ -138,7 +140,7 @@ enum : int {
 }
 
 // Values of blendOp (and of a material's blend operation, where 0 means no blending).
-namespace BlendOp {
+namespace BlendOperation {
 enum : int { add = 1, subtract = 2, revSubtract = 3, min = 4, max = 5 };
 }
 
@@ -148,27 +150,27 @@ enum : int { disable = 0, weights1 = 1, weights2 = 2, weights3 = 3, tweening = 4
 }
 
 // Values of stencilFail, stencilZFail and stencilPass.
-namespace StencilOp {
+namespace StencilOperation {
 enum : int { keep = 0, zero = 1, replace = 2, incrSat = 3, decrSat = 4, invert = 5, incr = 6, decr = 7 };
 }
 
 // Values of fogVertexMode.
-namespace FogMode {
+namespace FogVertexMode {
 enum : int { none = 0, exp = 1, exp2 = 2, linear = 3 };
 }
 
 // Bits of colorWriteEnable.
-namespace ColorWrite {
+namespace ColorWriteBits {
 enum : int { red = 1, green = 2, blue = 4, alpha = 8, all = 15 };
 }
 
 // Values of addressU, addressV and addressW.
-namespace Address {
+namespace TextureAddress {
 enum : int { wrap = 0, mirror = 1, clamp = 2, border = 3, mirrorOnce = 4 };
 }
 
 // Values of magFilter, minFilter and mipFilter.
-namespace Filter {
+namespace TextureFilter {
 enum : int { none = 0, point = 1, linear = 2, anisotropic = 3, flatCubic = 4, gaussianCubic = 5 };
 }
 
@@ -178,7 +180,7 @@ enum : int { none = 0, cameraSpaceNormal = 1, cameraSpacePosition = 2, cameraSpa
 }
 
 // Values of textureTransformFlags: a count in the low three bits, plus projected.
-namespace TextureTransform {
+namespace TextureTransformFlags {
 enum : int { disable = 0, count1 = 1, count2 = 2, count3 = 3, count4 = 4, projected = 8 };
 }
 
