@@ -2,7 +2,6 @@
 // orbit camera, the camera and glow passes, and the default warm-up.
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "core/Vector3.h"
