@@ -100,6 +100,7 @@ TEST(ScenePartContract, TheKeyIsReadInEveryPass)
 
 TEST(ScenePartContract, OrbitEye)
 {
+    initMath();
     struct Case {
         float a, b, c, d, u;
     } cases[] = {{-2000, 1500, 500, -2000, 0}, {-600, 750, 250, -600, 1.3f}, {400, -1000, 0, -1000, 7.9f},
