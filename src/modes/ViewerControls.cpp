@@ -200,6 +200,14 @@ Matrix ViewerControls::applyOrbitCamera(float distance, const Vector3& centre)
     return camera;
 }
 
+Matrix ViewerControls::applyZoomedOrbitCamera(float baseDistance, const Vector3& centre)
+{
+    mouse.follow(configFloat("mouseScaleX"), configFloat("mouseScaleY"), configFloat("mouseScaleZ"));
+    Matrix camera = mouse.cameraMatrix(baseDistance * mouse.zoom, centre);
+    if (renderer) renderer->setViewTransform(camera);
+    return camera;
+}
+
 void ViewerControls::noteKeyEvent()
 {
     if (!isMarkSet()) setMark(time);

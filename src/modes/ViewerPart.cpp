@@ -101,7 +101,7 @@ void ViewerPart::render(Object* caller, int pass)
     if (fog) fog->render(caller, pass);
     if (pass == passNormal && scene) {
         BoundingBox* box = scene->getBoundingBox();
-        applyOrbitCamera(box->radius * mouse.zoom, box->center);
+        applyZoomedOrbitCamera(box->radius, box->center);
         scene->setTime(time);
     }
     Matrix object = mouse.objectMatrix();

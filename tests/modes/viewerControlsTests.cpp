@@ -23,6 +23,7 @@ public:
     void update(double seconds) override { time += seconds; }
     void onKey(int, int) override { noteKeyEvent(); }
     using ViewerControls::applyOrbitCamera;
+    using ViewerControls::applyZoomedOrbitCamera;
 };
 
 struct MouseStep {
@@ -229,6 +230,12 @@ TEST(ViewerControls, ConfigurationIsReadEveryTimeAndAMissingKeyLoggedOnce)
     controls.onMouseMove(0.5f, 0);
     controls.applyOrbitCamera(10, Vector3());
     EXPECT_NEAR(controls.getMouse().cameraYaw, 2.5f, 1e-6f);
+    // The zoomed orbit takes the zoom this very step leaves.
+    configure("mouseScaleZ 4\n");
+    controls.onLeftButton(0);
+    controls.onMouseMove(0.5f, 0.25f);
+    Matrix camera = controls.applyZoomedOrbitCamera(10, Vector3(1, 0, 0));
+    EXPECT_NEAR((camera.getTranslation() - Vector3(1, 0, 0)).length(), 20, 1e-4f);
     demoConfig.clear();
     EXPECT_FALSE(log.quit());
 }
