@@ -120,7 +120,7 @@ TEST_F(SampleConfigurations, variantsChangeTheirKeys)
         {"configs/mode8-german.cfg", "isGerman", "true"},
         {"configs/mode8-author.cfg", "revision", "2"},
         {"configs/mode2-viewer.cfg", "RGBDirLights", "true"},
-        {"configs/mode2-bones.cfg", "loadedObject", "bonetest"},
+        {"configs/mode2-bones.cfg", "loadedObject", "viewerbones"},
         {"configs/mode4-shadows.cfg", "isStencil", "true"},
         {"configs/mode6-scene.cfg", "loadedObject", "sceneviewer"},
         {"configs/mode7-cloth.cfg", "mode", "7"},

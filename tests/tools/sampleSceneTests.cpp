@@ -125,7 +125,7 @@ TEST(SampleScenes, everySceneOfTheShowIsThere)
 }
 
 // Plain ASCII, the header line, fixed-point numbers, unique names, DEF'd Transforms, and
-// "bone" only in the bone scene.
+// "bone" only in the skinned scenes.
 TEST(SampleScenes, namesAndSyntaxFollowTheImportersRules)
 {
     for (const Scene& s : scenes()) {
@@ -138,7 +138,7 @@ TEST(SampleScenes, namesAndSyntaxFollowTheImportersRules)
             EXPECT_TRUE(seen.insert(def).second) << s.name << ": " << def << " defined twice";
             std::string lower = def;
             std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-            if (s.name != "bonetest") {
+            if (s.name != "bonetest" && s.name != "viewerbones") {
                 EXPECT_EQ(lower.find("bone"), std::string::npos) << s.name << ": " << def;
             }
             EXPECT_NE(def, "none");

@@ -84,6 +84,90 @@ void perolObject(SampleFolder& out)
     s.route("PerolBob.value_changed", "PerolMoonB.set_translation");
     writeScene(out, "perolobj1", s);
 }
+// The object viewer's fog ends 6.1 units from the eye, so its scenes are a few units across and
+// their cameras stand close.
+
+// The importer's features at the viewer's scale: one mesh on two nodes, a sphere, per-face
+// normals with vertex colours, points moved by a coordinate interpolator, a blended pane and a
+// point light.
+void viewerImportScene(SampleFolder& out)
+{
+    VrmlWriter s("viewerimport");
+    s.viewpoint("ViewerImportCam", {0, 0.4, 3.2}, lookRotation(Vec3{0, -0.4, -3.2}), 0.8, "viewer import");
+    s.beginTransform("ShareA", {{-0.6, 0.3, 0}});
+    ShapeOptions sharedGeometry;
+    sharedGeometry.geometryName = "ViewerShareGeo";
+    s.shape(box({-0.15, -0.15, -0.15}, {0.15, 0.15, 0.15}), textured("checker.jpg"), sharedGeometry);
+    s.endTransform();
+    s.beginTransform("ShareB", {{-0.6, -0.3, 0}, {0, 1, 0, 0.6}});
+    s.shapeUse("ViewerShareGeo");
+    s.endTransform();
+    s.beginTransform("MarkerBall", {{0, 0.55, 0}});
+    s.sphere(0.12, textured("", lit({0.9, 0.8, 0.2})));
+    s.endTransform();
+    MeshData facets = icosphere(0.2, 1);
+    facets.normals.clear();
+    facets.normalPerVertex = false;
+    for (auto& tri : facets.triangles) {
+        Vec3 a = facets.points[size_t(tri[0].point)], b = facets.points[size_t(tri[1].point)],
+             c = facets.points[size_t(tri[2].point)];
+        facets.normals.push_back(normalize(cross(b - a, c - a)));
+        int n = int(facets.normals.size()) - 1;
+        for (Corner& corner : tri) corner.normal = n;
+    }
+    for (const Vec3& p : facets.points) facets.colours.push_back({0.5 + p.x * 2.5, 0.5 + p.y * 2.5, 0.5 + p.z * 2.5});
+    for (auto& tri : facets.triangles)
+        for (Corner& corner : tri) corner.colour = corner.point;
+    s.beginTransform("Facets", {{0.6, 0.1, 0}});
+    s.shape(facets, textured("", lit({1, 1, 1}, 0.2)));
+    s.endTransform();
+    MeshData sheet = gridPlane(1.2, 1.2, 6, 6, 1);
+    s.beginTransform("WobbleSheet", {{0, -0.5, 0}});
+    ShapeOptions animatedPoints = twoSided();
+    animatedPoints.coordName = "ViewerWobblePts";
+    s.shape(sheet, textured("checker.jpg", lit({1, 1, 1}, 0.4)), animatedPoints);
+    s.endTransform();
+    Material glass = lit({0.7, 0.9, 1.0}, 0.4, {0.5, 0.5, 0.5});
+    glass.transparency = 0.3;
+    s.beginTransform("GlassPane", {{0, 0, 0.5}});
+    s.shape(quad({-0.25, -0.25, 0}, {0.5, 0, 0}, {0, 0.5, 0}), textured("checker.jpg", glass), twoSided());
+    s.endTransform();
+    s.pointLight("ViewerLamp", 0.9, {1, 1, 1}, {0, 1, 1.5}, 10);
+    s.timeSensor("WobbleClock", 2);
+    std::vector<std::vector<Vec3>> frames;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<Vec3> frame = sheet.points;
+        for (Vec3& p : frame) p.y = 0.12 * std::sin(p.x * 5 + k * pi / 2) * std::cos(p.z * 4);
+        frames.push_back(frame);
+    }
+    s.coordinateInterpolator("ViewerWobble", {0, 0.333, 0.667, 1}, frames);
+    s.route("WobbleClock.fraction_changed", "ViewerWobble.set_fraction");
+    s.route("ViewerWobble.value_changed", "ViewerWobblePts.set_point");
+    writeScene(out, "viewerimport", s);
+}
+
+// A skinned arm bent by its second bone, at the viewer's scale.
+void viewerBonesScene(SampleFolder& out)
+{
+    VrmlWriter s("viewerbones", true);
+    s.viewpoint("ViewerBoneCam", {1, 0.5, 3}, lookRotation(Vec3{0, -0.5, -3}), 0.8, "viewer bones");
+    s.beginTransform("Arm");
+    s.shape(sweepTube([](double t) { return Vec3{2 * t, 0, 0}; }, [](double) { return 0.15; }, false, 16, 12),
+            textured("checker.jpg", lit({0.9, 0.85, 0.8}, 0.3)));
+    s.endTransform();
+    s.beginTransform("Bone01");
+    s.shape(box({0, -0.04, -0.04}, {1, 0.04, 0.04}), textured("", lit({0.5, 0.5, 0.5})));
+    s.beginTransform("Bone02", {{1, 0, 0}});
+    s.shape(box({0, -0.04, -0.04}, {1, 0.04, 0.04}), textured("", lit({0.5, 0.5, 0.5})));
+    s.endTransform();
+    s.endTransform();
+    s.directionalLight("ViewerBoneSun", 0.8, {1, 1, 1}, {-0.3, -1, -0.6});
+    s.timeSensor("ViewerBendClock", 2);
+    s.orientationInterpolator("ViewerBend", {0, 0.5, 1}, {{0, 0, 1, 0}, {0, 0, 1, 1}, {0, 0, 1, 0}});
+    s.route("ViewerBendClock.fraction_changed", "ViewerBend.set_fraction");
+    s.route("ViewerBend.value_changed", "Bone02.set_rotation");
+    writeScene(out, "viewerbones", s);
+}
 } // namespace
 
 void generateFirstLight(SampleFolder& out)
@@ -96,6 +180,8 @@ void generateFirstLight(SampleFolder& out)
     out.picture("tunnel", tile, JpegKind::Photo);
     out.picture("TUNNEL", tile, JpegKind::Photo);
     perolObject(out);
+    viewerImportScene(out);
+    viewerBonesScene(out);
 }
 
 } // namespace sample
