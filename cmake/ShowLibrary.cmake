@@ -1,11 +1,16 @@
-# show_library(<target> <folder below src/> SOURCES ... [DEPS ...] [LIBS ...])
+# show_library(<target> <folder below src/> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [LIBS ...])
 #
 # Each library exposes only its own folder on the include path (as "<folder>/Header.h"),
 # through a private link farm in the build tree. A folder can therefore include the headers
 # of exactly the libraries it links: including a header across a forbidden arrow fails to
 # compile, and calling into such a library fails to link.
+#
+# DEPS are the libraries whose headers this library's own headers include: its dependants see
+# them too. PRIVATE_DEPS are used by the sources alone and stay invisible to the dependants, so
+# that a dependant reaching past this library to one of them fails to compile. Every folder a
+# source includes must be named in one of the two lists (the includeArrows test checks it).
 function(show_library target folder)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS;LIBS" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
   set(farm ${CMAKE_BINARY_DIR}/include/${target})
   get_filename_component(parent ${farm}/${folder} DIRECTORY)
@@ -14,7 +19,36 @@ function(show_library target folder)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${folder} ${farm}/${folder} SYMBOLIC)
   endif()
   target_include_directories(${target} PUBLIC ${farm})
-  target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_LIBS})
+  target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS} ${A_LIBS})
+  # What the include-arrow check needs: the folder, the sources and the libraries it may see.
+  set_property(GLOBAL APPEND PROPERTY SHOW_LIBRARIES ${target})
+  set_property(GLOBAL PROPERTY SHOW_FOLDER_${target} ${folder})
+  set_property(GLOBAL PROPERTY SHOW_SOURCES_${target} ${A_SOURCES})
+  set_property(GLOBAL PROPERTY SHOW_SEES_${target} ${A_DEPS} ${A_PRIVATE_DEPS})
+endfunction()
+
+# Writes the table of the include-arrow check: one line per library, "target|folder|folders it
+# may include|its sources". Called once, after every library is defined.
+function(show_write_include_arrows file)
+  get_property(libraries GLOBAL PROPERTY SHOW_LIBRARIES)
+  set(text "")
+  foreach(target ${libraries})
+    get_property(folder GLOBAL PROPERTY SHOW_FOLDER_${target})
+    get_property(sources GLOBAL PROPERTY SHOW_SOURCES_${target})
+    get_property(sees GLOBAL PROPERTY SHOW_SEES_${target})
+    set(folders ${folder})
+    foreach(dep ${sees})
+      get_property(depFolder GLOBAL PROPERTY SHOW_FOLDER_${dep})
+      if(depFolder)
+        list(APPEND folders ${depFolder})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES folders)
+    list(JOIN folders "," folderText)
+    list(JOIN sources "," sourceText)
+    string(APPEND text "${target}|${folder}|${folderText}|${sourceText}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
 endfunction()
 
 # show_test(<target> SOURCES ... DEPS ... [LABELS ...])
@@ -30,10 +64,10 @@ function(show_test target)
   endif()
 endfunction()
 
-# show_folder_library(<target> <folder> [EXCLUDE files...] DEPS ... LIBS ...)
+# show_folder_library(<target> <folder> [EXCLUDE files...] DEPS ... PRIVATE_DEPS ... LIBS ...)
 # A library of every .cpp file in src/<folder>, less the excluded ones.
 function(show_folder_library target folder)
-  cmake_parse_arguments(A "" "" "EXCLUDE;ONLY;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "EXCLUDE;ONLY;DEPS;PRIVATE_DEPS;LIBS" ${ARGN})
   if(A_ONLY)
     set(sources)
     foreach(f ${A_ONLY})
@@ -51,7 +85,7 @@ function(show_folder_library target folder)
     # A folder without code yet still gives a library, so that its dependants link.
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  show_library(${target} ${folder} SOURCES ${sources} DEPS ${A_DEPS} LIBS ${A_LIBS})
+  show_library(${target} ${folder} SOURCES ${sources} DEPS ${A_DEPS} PRIVATE_DEPS ${A_PRIVATE_DEPS} LIBS ${A_LIBS})
 endfunction()
 
 # show_test_folder(<name> DEPS ...)

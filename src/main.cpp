@@ -1,6 +1,6 @@
 #include "app/WinMain.h"
 #include "core/diagnostics.h"
-#include "host/window/hostCommandLine.h"
+#include "host/process/hostCommandLine.h"
 
 // The process entry: the debug output goes to standard error, and the arguments after the
 // program name become the command line the entry point takes.

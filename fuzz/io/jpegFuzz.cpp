@@ -5,7 +5,7 @@
 #include <jpeglib.h>
 
 #include "fuzzFolder.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "io/Image.h"
 
 namespace {

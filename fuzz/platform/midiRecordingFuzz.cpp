@@ -6,7 +6,7 @@
 
 #include "core/diagnostics.h"
 #include "core/wFile.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "platform/Midi.h"
 #include "platform/MidiPort.h"
 #include "platform/SoundSystem.h"

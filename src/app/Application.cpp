@@ -14,7 +14,7 @@
 #include "core/Viewport.h"
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
 #include "platform/Midi.h"

@@ -17,19 +17,11 @@
 #include "render/Renderer.h"
 #include "render/SphereMapTexture.h"
 #include "render/Texture.h"
+#include "render/quadFaces.h"
 
 Ref<LoadingScreen> loadingScreen;
 
 namespace {
-
-// Abstract render states and their values.
-constexpr int zWriteEnable = 0;
-constexpr int lighting = 4;
-constexpr int srcBlend = 9;
-constexpr int destBlend = 10;
-constexpr int alphaBlendEnable = 11;
-constexpr int blendSrcAlpha = 4;
-constexpr int blendInvSrcAlpha = 5;
 
 // The mask's extent: its right edge, its full width and its top and bottom.
 constexpr float maskRight = 0.5f;
@@ -63,12 +55,9 @@ LoadingScreen::LoadingScreen(Renderer* renderer) : renderer(renderer)
     q.addColors(1, false);
     q.colors[0].set(1, 1, 1, 1);
     q.setNumberOfFaces(2);
-    q.faces[0].setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0)->setMaterial(0);
-    q.faces[1].setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0)->setMaterial(0);
-    TexFaceSet* texFaces = q.getTexFaceSet(0);
-    texFaces->setCount(2);
-    texFaces->get(0)->setIndices(0, 1, 2);
-    texFaces->get(1)->setIndices(2, 3, 0);
+    setQuadFaces(q, 0, false);
+    q.getTexFaceSet(0)->setCount(2);
+    setQuadTexFaces(q, 0, false);
     TexCoordSet* coords = q.getTexCoordSet(0);
     coords->setCount(4, 2);
     coords->get(0)->set(0, 0, 0, 0);
@@ -110,28 +99,28 @@ void LoadingScreen::drawFrame()
     printer->clear();
 
     Projection saved = setScreenSpace(renderer);
-    renderer->setRenderState(lighting, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setTexture(0, picture.get());
     setQuad(*quad, -0.5f, 0.5f, 0.5f, -0.5f, Color(1, 1, 1, 1));
-    renderer->setRenderState(zWriteEnable, 0);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     quad->renderMeshDisplay();
-    renderer->setRenderState(zWriteEnable, 1);
+    renderer->setRenderState(RS::zWriteEnable, 1);
     renderer->setProjection(saved);
 
     printer->render(nullptr, 1);
 
     saved = setScreenSpace(renderer);
-    renderer->setRenderState(lighting, 0);
-    renderer->setRenderState(alphaBlendEnable, 1);
-    renderer->setRenderState(srcBlend, blendSrcAlpha);
-    renderer->setRenderState(destBlend, blendInvSrcAlpha);
-    renderer->setRenderState(zWriteEnable, 0);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
     renderer->setTexture(0, nullptr);
     setQuad(*quad, maskLeftEdge(), maskTop, maskRight, maskBottom, Color(0.78039217f, 0.7921569f, 0.7529412f, 1.0f));
     quad->renderMeshDisplay();
-    renderer->setRenderState(zWriteEnable, 1);
-    renderer->setRenderState(alphaBlendEnable, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
     renderer->setProjection(saved);
 

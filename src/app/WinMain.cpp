@@ -5,7 +5,7 @@
 #include "app/SetupDialog.h"
 #include "app/appGlobals.h"
 #include "app/startup.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "io/wContainer.h"
 #include "render/Renderer.h"
 

@@ -39,8 +39,8 @@ bool compressMemory(const void* source, int sourceLength, void* destination, int
 // up to the damage is kept in the output).
 bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& output);
 
-// The file through which every data file is read and written. Files of a packed kind live
-// whole in memory while open: unpacked at the open, packed at the close.
+// The file through which every data file is read and written; core's records write through it, so it lives in core.
+// Files of a packed kind live whole in memory while open: unpacked at the open, packed at the close.
 class wFile : public Object {
 public:
     wFile();

@@ -150,7 +150,7 @@ void CollidingBoxesEffect::render(Object* caller, int pass)
 {
     (void)caller;
     if (!drawsIn(pass, passNormal | passGlow) || !renderer) return;
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     for (Ref<CollidingBox>& box : boxes) {
         // A box that was added but never initialised has nothing to draw.
         if (box.isEmpty() || !box->getMesh() || !box->getMesh()->getDisplay()) continue;

@@ -105,19 +105,19 @@ void Effect1::render(Object* caller, int pass)
     getSetTransforms(transforms);
 
     renderer->setTexture(0, texture.get());
-    renderer->setTextureState(0, 0, 0);
-    renderer->setTextureState(0, 1, 0);
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(0, 0);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
     for (const Matrix& transform : transforms) {
         renderer->setObjectTransform(transform, 0);
         mesh->renderMeshDisplay();
     }
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

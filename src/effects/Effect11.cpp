@@ -94,25 +94,25 @@ void Effect11::render(Object* caller, int pass)
 {
     if (!renderer || !drawsIn(pass, passNormal | passGlow)) return;
     if (mesh.isEmpty() || !mesh->getDisplay()) return;
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     Projection kept = setScreenSpace(renderer);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
     renderer->setTexture(0, texture.get());
-    renderer->setTextureState(0, 0, 0);
-    renderer->setTextureState(0, 1, 0);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
     if (displayDirty) {
         displayDirty = false;
         mesh->updateMeshDisplay(false, true, true, true);
     }
     mesh->renderMeshDisplay();
     renderer->setProjection(kept);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(1, 3);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::zFunc, Compare::lessEqual);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }
 

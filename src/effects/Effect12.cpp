@@ -94,15 +94,15 @@ void Effect12::render(Object* caller, int pass)
     const bool mirrorPass = pass == passMirror;
     const bool keptMirror = renderer->isMirror();
     scene->setLightsOn(true);
-    renderer->setRenderState(25, renderer->getRenderState(25) | clipPlaneBits);
-    renderer->setRenderState(4, isColorama() ? 1 : 0);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) | clipPlaneBits);
+    renderer->setRenderState(RS::lighting, isColorama() ? 1 : 0);
     scene->setTime(time);
-    renderer->setRenderState(3, 0);
-    renderer->setRenderStateEnabled(4, false);
-    if (mirrorPass) renderer->setRenderStateEnabled(3, false);
+    renderer->setRenderState(RS::cullMode, CullMode::none);
+    renderer->setRenderStateEnabled(RS::lighting, false);
+    if (mirrorPass) renderer->setRenderStateEnabled(RS::cullMode, false);
     renderer->setTexture(0, cube.get());
     // The scene's untextured materials would clear stage 0; the lock keeps the cube there.
-    renderer->setRenderStateEnabled(Renderer::lockTextures, false);
+    renderer->setRenderStateEnabled(RSLock::textures, false);
 
     // The clip planes are made in world space from points of the frame's space.
     const Matrix toWorld = frame * renderer->getObjectPreTransform();
@@ -145,10 +145,10 @@ void Effect12::render(Object* caller, int pass)
         scene->render(world);
     }
 
-    renderer->setRenderStateEnabled(4, true);
-    renderer->setRenderStateEnabled(3, true);
-    renderer->setRenderStateEnabled(Renderer::lockTextures, true);
+    renderer->setRenderStateEnabled(RS::lighting, true);
+    renderer->setRenderStateEnabled(RS::cullMode, true);
+    renderer->setRenderStateEnabled(RSLock::textures, true);
     renderer->setMirror(keptMirror);
-    renderer->setRenderState(25, renderer->getRenderState(25) & ~clipPlaneBits);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) & ~clipPlaneBits);
     scene->setLightsOn(false);
 }

@@ -14,6 +14,7 @@
 #include "render/Renderer.h"
 #include "render/SphereMapTexture.h"
 #include "render/Texture.h"
+#include "render/quadFaces.h"
 
 namespace {
 
@@ -226,10 +227,8 @@ void Effect13::addGlyph(const Matrix& transform, uint8_t code, const Color& colo
         vertex->set(corners[k][0], corners[k][1], 0);
         vertex->transformCoord(transform);
     }
-    mesh.getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0)->setMaterial(0)->addMeshBases(&mesh);
-    mesh.getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0)->setMaterial(0)->addMeshBases(&mesh);
-    texFaces->get(0)->setIndices(0, 1, 2)->addSetBase(&mesh, 0);
-    texFaces->get(1)->setIndices(2, 3, 0)->addSetBase(&mesh, 0);
+    setQuadFaces(mesh, 0, true);
+    setQuadTexFaces(mesh, 0, true);
 
     float w = float(font->cellWidth);
     float h = float(font->cellHeight);
@@ -271,11 +270,11 @@ void Effect13::render(Object* caller, int pass)
 {
     if (!renderer || !drawsIn(pass, passNormal | passGlow)) return;
     Projection kept = setScreenSpace(renderer);
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 4);
-    renderer->setRenderState(10, 5);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
     for (int i = 0; i < fonts.getCount(); i++) {
         FontRecord& font = *fonts[i];
@@ -287,8 +286,8 @@ void Effect13::render(Object* caller, int pass)
         renderer->setTexture(0, font.texture.get());
         font.mesh->renderMeshDisplay();
     }
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
     renderer->setProjection(kept);
 }

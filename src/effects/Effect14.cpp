@@ -146,11 +146,11 @@ void Effect14::render(Object* caller, int pass)
 {
     if (!renderer || !drawsIn(pass, passNormal | passGlow)) return;
     if (mesh.isEmpty() || !mesh->getDisplay()) return;
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 2);
-    renderer->setRenderState(3, 0);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::srcColor);
+    renderer->setRenderState(RS::cullMode, CullMode::none);
     renderer->setDeferred(0);
     Vector3 eye = renderer->getViewTransform().getTranslation();
     if (heightsDirty) {
@@ -163,7 +163,7 @@ void Effect14::render(Object* caller, int pass)
     Matrix placement(Vector3(eye.x + position.x, position.y, eye.z + position.z));
     renderer->setObjectTransform(placement, 0);
     mesh->renderMeshDisplay();
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -162,11 +162,11 @@ void Effect15::render(Object* caller, int pass)
 {
     if (!renderer || !drawsIn(pass, passNormal | passReflection | passGlow)) return;
     if (mesh.isEmpty() || !mesh->getDisplay()) return;
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(3, 2);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
     renderer->setDeferred(0);
     if (displayDirty) {
         displayDirty = false;
@@ -176,7 +176,7 @@ void Effect15::render(Object* caller, int pass)
     renderer->setTexture(0, cube.get());
     renderer->setObjectTransform(transform, 0);
     mesh->renderMeshDisplay();
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -10,6 +10,7 @@
 #include "render/Renderer.h"
 #include "render/Texture.h"
 #include "render/TextureFormat.h"
+#include "render/quadFaces.h"
 
 Sprite2D::Sprite2D()
 {
@@ -126,16 +127,14 @@ void Effect16::rebuildMesh(SpriteGroup& group)
         mesh.addColors(1, true);
         mesh.getColor(0)->set(dot.colour.r, dot.colour.g, dot.colour.b, 1);
         mesh.addFaces(2, true);
-        mesh.getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0)->setMaterial(0)->addMeshBases(&mesh);
-        mesh.getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0)->setMaterial(0)->addMeshBases(&mesh);
+        setQuadFaces(mesh, 0, true);
         coords->add(4, true, 2);
         coords->get(0)->set(0, 0, 0, 0);
         coords->get(1)->set(1, 0, 0, 0);
         coords->get(2)->set(1, 1, 0, 0);
         coords->get(3)->set(0, 1, 0, 0);
         texFaces->add(2, true);
-        texFaces->get(0)->setIndices(0, 1, 2)->addSetBase(&mesh, 0);
-        texFaces->get(1)->setIndices(2, 3, 0)->addSetBase(&mesh, 0);
+        setQuadTexFaces(mesh, 0, true);
     }
     if (mesh.getNumVertices() > 0) mesh.createMeshDisplay(renderer, false);
     group.rebuild = false;
@@ -145,14 +144,14 @@ void Effect16::render(Object* caller, int pass)
 {
     if (!renderer || !drawsIn(pass, passNormal | passGlow)) return;
     Projection kept = setScreenSpace(renderer);
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(12, 3);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::blendOp, BlendOperation::revSubtract);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
-    renderer->setRenderState(3, 2);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
     for (int g = 0; g < groups.getCount(); g++) {
         SpriteGroup& group = *groups[g];
         if (group.mesh.isEmpty()) continue;
@@ -161,10 +160,10 @@ void Effect16::render(Object* caller, int pass)
         renderer->setTexture(0, group.texture.get());
         group.mesh->renderMeshDisplay();
     }
-    renderer->setRenderState(3, 2);
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
     renderer->setProjection(kept);
 }

@@ -164,15 +164,15 @@ void Effect17::render(Object* caller, int pass)
     renderer->setTexture(0, texture.get());
     BumpMapTexture::setStages(renderer, 1, bump.get(), target.get());
     renderer->setObjectTransform(placement(anchor), 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 2);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::srcColor);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
     mesh->renderMeshDisplay();
 
     for (int stage = 0; stage < 3; stage++) renderer->setTexture(stage, nullptr);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

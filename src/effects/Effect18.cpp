@@ -54,12 +54,12 @@ void Effect18::advanceTime(double seconds)
 void Effect18::render(Object* caller, int pass)
 {
     if (!renderer || mesh.isEmpty() || !drawsIn(pass, passNormal | passGlow)) return;
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
 
     growTree();
@@ -67,9 +67,9 @@ void Effect18::render(Object* caller, int pass)
     mesh->createMeshDisplay(renderer, false);
     mesh->renderMeshDisplay();
 
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }
 

@@ -132,7 +132,7 @@ void Effect19::render(Object* caller, int pass)
     }
     renderer->setObjectTransform(burstTransform, 0);
     particles->render();
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

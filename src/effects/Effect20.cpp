@@ -37,15 +37,15 @@ void Effect20::render(Object* caller, int pass)
 {
     if (!renderer || !renderer->getCaps()->supportsFogVertex) return;
     if (!enabled) {
-        renderer->setRenderState(36, 0);
+        renderer->setRenderState(RS::fogEnable, 0);
         return;
     }
-    renderer->setRenderState(36, 1);
-    renderer->setRenderState(37, pass == passScreenFilter ? 0 : int(fogColor.toARGB()));
-    renderer->setRenderState(38, 3);
-    renderer->setRenderState(39, 0);
-    renderer->setRenderState(40, floatBits(fogStart));
-    renderer->setRenderState(41, floatBits(fogEnd));
+    renderer->setRenderState(RS::fogEnable, 1);
+    renderer->setRenderState(RS::fogColor, pass == passScreenFilter ? 0 : int(fogColor.toARGB()));
+    renderer->setRenderState(RS::fogVertexMode, FogVertexMode::linear);
+    renderer->setRenderState(RS::rangeFogEnable, 0);
+    renderer->setRenderState(RS::fogStart, floatBits(fogStart));
+    renderer->setRenderState(RS::fogEnd, floatBits(fogEnd));
 }
 
 void Effect20::advanceTime(double seconds)

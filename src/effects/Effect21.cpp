@@ -125,20 +125,20 @@ void Effect21::render(Object* caller, int pass)
 {
     if (!renderer || !drawsIn(pass, passNormal | passScreenFilter | passGlow)) return;
     if (mesh.isEmpty() || !mesh->getDisplay()) return;
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setTexture(0, texture.get());
     if (surfaceDirty) {
         surfaceDirty = false;
         updateSurface();
         mesh->updateMeshDisplay(true, true, true, true);
     }
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
-    renderer->setRenderState(3, 0);
+    renderer->setRenderState(RS::cullMode, CullMode::none);
 
     const float offsetZ = getScroll();
     const int reach = tilesPerSide / 2;
@@ -154,10 +154,10 @@ void Effect21::render(Object* caller, int pass)
             mesh->renderMeshDisplay();
         }
     }
-    renderer->setRenderState(3, 2);
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }
 

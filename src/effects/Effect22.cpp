@@ -98,7 +98,7 @@ void Effect22::render(Object* caller, int pass)
     }
     renderer->setObjectTransform(Matrix(), 0);
     particles->render();
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

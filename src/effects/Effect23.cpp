@@ -250,18 +250,18 @@ void Effect23::render(Object* caller, int pass)
     renderer->disableLights();
     if (!drawsIn(pass, passNormal | passGlow) || spikeMesh.isEmpty() || light.isEmpty()) return;
 
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     Matrix placement = viewerFrame;
     placement.invert();
     renderer->setObjectTransform(placement, 0);
-    renderer->setRenderState(4, 1);
+    renderer->setRenderState(RS::lighting, 1);
 
     light->setPosition(Vector3(0, 0, (fastSin(0.5f * float(time)) + 1) * 1000));
     light->setEnabled(true);
     light->update();
     spikeMesh->renderMeshDisplay();
 
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setDeferred(0);
     renderer->setDeferred(1);
     light->setEnabled(false);

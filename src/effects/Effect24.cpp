@@ -96,28 +96,28 @@ void Effect24::render(Object* caller, int pass)
 {
     if (!renderer || !drawsIn(pass, passNormal | passGlow) || mesh.isEmpty()) return;
 
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setObjectTransform(Matrix(), 0);
     renderer->setTexture(0, baseTexture.get());
     mesh->renderMeshDisplay();
     if (!pulse) return;
 
     renderer->setTexture(0, pulseTexture.get());
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
     Matrix swell;
     swell.scaleAffine(pulseScale());
     renderer->setObjectTransform(swell, 0);
     mesh->renderMeshDisplay();
 
-    renderer->setRenderState(3, 2);
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }
 

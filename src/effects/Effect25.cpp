@@ -155,7 +155,7 @@ void Effect25::render(Object* caller, int pass)
 {
     if (!renderer || !drawsIn(pass, passNormal | passScreenFilter | passGlow) || ribbons.isEmpty()) return;
 
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setObjectTransform(placement, 0);
     renderer->setTexture(0, texture.get());
     if (dirty) {
@@ -165,9 +165,9 @@ void Effect25::render(Object* caller, int pass)
     }
     ribbons->renderMeshDisplay();
 
-    renderer->setRenderState(3, 2);
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

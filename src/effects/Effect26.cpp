@@ -153,7 +153,7 @@ void Effect26::render(Object* caller, int pass)
     if (!drawsIn(pass, passNormal | passReflection | passScreenFilter | passMirror | passGlow)) return;
     // Before init there is no mesh to draw.
     if (mesh.isEmpty() || !renderer) return;
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setObjectTransform(Matrix(), 0);
     renderer->setTexture(0, texture.get());
     if (dirty) {

@@ -7,16 +7,11 @@
 #include "core/Ref.h"
 #include "core/String.h"
 #include "core/Vector3.h"
+#include "effects/BannerColumn.h"
 #include "effects/Effect.h"
 
 class Mesh;
 class Texture;
-
-// One strand of the banner: its points from the attached end (point 0) outwards.
-class BannerColumn : public Object {
-public:
-    Array<Vector3> points;
-};
 
 // A textured cloth banner made of columns of points that stream away from an attachment line
 // between two end points. Every advance a smooth wind field of nested sines pushes each point a

@@ -79,7 +79,7 @@ void Effect27::render(Object* caller, int pass)
 {
     if (!drawsIn(pass, passNormal | passGlow)) return;
     if (scene.isEmpty() || !renderer) return;
-    renderer->setRenderState(4, 1);
+    renderer->setRenderState(RS::lighting, 1);
     scene->setTime(time);
     scene->render(placement);
     for (int b = 0; b < banners.getCount(); b++) {

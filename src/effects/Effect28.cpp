@@ -102,16 +102,16 @@ void Effect28::render(Object* caller, int pass)
     if (!drawsIn(pass, passNormal | passGlow)) return;
     // Before init there is nothing to draw.
     if (particles.isEmpty() || !renderer) return;
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     placeParticles();
     renderer->setObjectTransform(Matrix(), 0);
     // Deferred mode 0 locked: the set draws its quads at once instead of collecting them for
     // depth sorting.
     renderer->setDeferred(0);
-    renderer->setRenderStateEnabled(Renderer::lockDeferred, false);
+    renderer->setRenderStateEnabled(RSLock::deferred, false);
     particles->render();
-    renderer->setRenderStateEnabled(Renderer::lockDeferred, true);
+    renderer->setRenderStateEnabled(RSLock::deferred, true);
     renderer->setDeferred(1);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
 }

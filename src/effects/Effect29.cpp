@@ -180,11 +180,11 @@ void Effect29::drawOnce(const Matrix& world)
 void Effect29::render(Object* caller, int pass)
 {
     if (!renderer || plant.isEmpty() || !drawsIn(pass, passNormal | passGlow | passScreenFilter)) return;
-    renderer->setRenderState(4, 0);
-    renderer->setRenderStateEnabled(4, false);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderStateEnabled(RS::lighting, false);
     renderer->setObjectTransform(Matrix(), 0);
     renderer->setTexture(0, texture.get());
-    renderer->setRenderStateEnabled(Renderer::lockTextures, false);
+    renderer->setRenderStateEnabled(RSLock::textures, false);
 
     if (pass == passScreenFilter) {
         drawOnce(Matrix());
@@ -198,9 +198,9 @@ void Effect29::render(Object* caller, int pass)
             displayVertices = plant->getNumVertices();
             displayFaces = plant->getNumFaces();
         }
-        renderer->setRenderState(11, 1);
-        renderer->setRenderState(9, 1);
-        renderer->setRenderState(10, 1);
+        renderer->setRenderState(RS::alphaBlendEnable, 1);
+        renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+        renderer->setRenderState(RS::destBlend, BlendFactor::one);
         renderer->setDeferred(2);
         Matrix turned;
         drawOnce(turned);
@@ -210,12 +210,12 @@ void Effect29::render(Object* caller, int pass)
         drawOnce(turned);
     }
 
-    renderer->setRenderStateEnabled(Renderer::lockTextures, true);
-    renderer->setRenderStateEnabled(4, true);
+    renderer->setRenderStateEnabled(RSLock::textures, true);
+    renderer->setRenderStateEnabled(RS::lighting, true);
     if (pass != passScreenFilter) {
         renderer->setDeferred(1);
         // Blending off again, so that the next component's opaque geometry is not added.
-        renderer->setRenderState(11, 0);
+        renderer->setRenderState(RS::alphaBlendEnable, 0);
     }
 }
 

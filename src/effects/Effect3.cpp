@@ -155,8 +155,8 @@ void Effect3::render(Object* caller, int pass)
     if (drawsIn(pass, passNormal | passMirror)) {
         renderer->setObjectTransform(transform, 0);
         renderer->setTexture(0, cubeMap.get());
-        renderer->setTextureState(0, 0, 0);
-        renderer->setTextureState(0, 1, 0);
+        renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+        renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
         if (rebuild) {
             rebuild = false;
             rebuildTube();
@@ -166,13 +166,13 @@ void Effect3::render(Object* caller, int pass)
     } else if (drawsIn(pass, passScreenFilter | passGlow)) {
         renderer->setObjectTransform(transform, 0);
         renderer->setTexture(0, texture.get());
-        renderer->setTextureState(0, 0, 0);
-        renderer->setTextureState(0, 1, 0);
+        renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+        renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
         // The filter and glow pictures keep the tube lit whatever its material says.
-        renderer->setRenderState(4, 1);
-        renderer->setRenderStateEnabled(4, false);
+        renderer->setRenderState(RS::lighting, 1);
+        renderer->setRenderStateEnabled(RS::lighting, false);
         tube->renderMeshDisplay();
-        renderer->setRenderStateEnabled(4, true);
-        renderer->setRenderState(4, 0);
+        renderer->setRenderStateEnabled(RS::lighting, true);
+        renderer->setRenderState(RS::lighting, 0);
     }
 }

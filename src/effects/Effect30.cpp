@@ -155,16 +155,16 @@ void Effect30::render(Object* caller, int pass)
 
     renderer->setObjectTransform(transform, 0);
     renderer->setTexture(0, furTexture.get());
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 4);
-    renderer->setRenderState(10, 5);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
-    renderer->setTextureState(0, 0, 0);
-    renderer->setTextureState(0, 1, 0);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
     for (const Ref<Mesh>& shell : shells)
         if (!shell.isEmpty() && shell->getDisplay()) shell->renderMeshDisplay();
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -4,13 +4,14 @@
 
 #include "app/PartSTDFunctions.h"
 #include "core/Color.h"
+#include "core/loadingScreenStep.h"
 #include "core/mathHelpers.h"
-#include "core/wFile.h"
 #include "io/Image.h"
 #include "render/Mesh.h"
 #include "render/Renderer.h"
 #include "render/Texture.h"
 #include "render/TextureFormat.h"
+#include "render/quadFaces.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ Matrix rotation(void (Matrix::*axis)(float), float angle)
     Matrix m;
     (m.*axis)(angle);
     return m;
-}
-
-// One step of the loading screen while one is up (the shell installs it as the file layer's
-// open hook).
-void loadingScreenStep()
-{
-    if (fileServices().onOpen) fileServices().onOpen();
 }
 
 } // namespace
@@ -88,12 +82,9 @@ void Effect31::init()
     m.getVertex(2)->set(halfWidth, 0, -halfDepth);
     m.getVertex(3)->set(-halfWidth, 0, -halfDepth);
     m.setNumberOfFaces(2);
-    m.getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0)->setMaterial(0);
-    m.getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0)->setMaterial(0);
-    TexFaceSet* texFaces = m.getTexFaceSet(0);
-    texFaces->setCount(2);
-    texFaces->get(0)->setIndices(0, 1, 2);
-    texFaces->get(1)->setIndices(2, 3, 0);
+    setQuadFaces(m, 0, false);
+    m.getTexFaceSet(0)->setCount(2);
+    setQuadTexFaces(m, 0, false);
     TexCoordSet* coords = m.getTexCoordSet(0);
     coords->setCount(4, 2);
     coords->get(0)->set(0, 0, 0, 0);
@@ -127,19 +118,19 @@ Matrix Effect31::getLayerTransform(int index) const
 void Effect31::render(Object* caller, int pass)
 {
     if (!renderer || quad.isEmpty() || !drawsIn(pass, passNormal | passGlow)) return;
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
-    renderer->setTextureState(0, 0, 0);
-    renderer->setTextureState(0, 1, 0);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
     for (int i = 0; i < layerCount; i++) {
         renderer->setObjectTransform(getLayerTransform(i), 0);
         renderer->setTexture(0, getLayerTexture(i));
         quad->renderMeshDisplay();
     }
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -189,37 +189,37 @@ void Effect32::render(Object* caller, int pass)
     const float half[3] = {halfX, halfY, halfZ};
 
     // The sphere, cut one unit beyond each wall on the side its centre lies.
-    renderer->setRenderState(25, renderer->getRenderState(25) | sphereCutBits);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) | sphereCutBits);
     for (int axis = 0; axis < 3; axis++) {
         const float outside = half[axis] + 1;
         renderer->setClipPlane(axis, wallPlane(axis, component(c, axis) <= 0 ? -outside : outside));
     }
     renderer->setTexture(0, cubeMap.get());
     renderer->setObjectTransform(spherePlacement * boxRotation, 0);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     sphere->renderMeshDisplay();
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
-    renderer->setRenderState(25, renderer->getRenderState(25) & ~sphereCutBits);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) & ~sphereCutBits);
 
     // The glowing core: the same sphere at half the size, added.
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
     renderer->setDeferred(0);
-    renderer->setRenderState(3, 2);
-    renderer->setRenderStateEnabled(3, false);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    renderer->setRenderStateEnabled(RS::cullMode, false);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setObjectTransform(scaling(0.5f, 0.5f, 0.5f) * renderer->getObjectTransform(0), 0);
     sphere->renderMeshDisplay();
 
     // The holes: caps straddling each crossed wall write depth only, clipped to the box's
     // other two extents plus one unit.
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(9, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::zero);
     for (int axis : {1, 0, 2}) {
-        renderer->setRenderState(25, renderer->getRenderState(25) | capClipBits);
+        renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) | capClipBits);
         int plane = 0;
         for (int other = 0; other < 3; other++) {
             if (other == axis) continue;
@@ -244,10 +244,10 @@ void Effect32::render(Object* caller, int pass)
             cap->renderMeshDisplay();
         }
     }
-    renderer->setRenderState(25, renderer->getRenderState(25) & ~capClipBits);
-    renderer->setRenderStateEnabled(3, true);
-    renderer->setRenderState(1, 3);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) & ~capClipBits);
+    renderer->setRenderStateEnabled(RS::cullMode, true);
+    renderer->setRenderState(RS::zFunc, Compare::lessEqual);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 
     // The box; where a cap left a nearer depth the wall fails the depth test.

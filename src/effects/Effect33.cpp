@@ -154,11 +154,11 @@ void Effect33::render(Object* caller, int pass)
     renderer->setTexture(0, cubeMap.get());
     for (const Ref<SpiralTube>& tube : tubes) tube->render(float(time));
     renderer->setTexture(0, sphereMap.get());
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
     renderer->setDeferred(0);
-    renderer->setRenderState(1, 3);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zFunc, Compare::lessEqual);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -88,13 +88,13 @@ void Effect36::render(Object* caller, int pass)
 
     renderer->setObjectTransform(transform, 0);
     renderer->disableLights();
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setTexture(0, nullptr);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 3);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::invSrcColor);
     renderer->setDeferred(0);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::zWriteEnable, 0);
 
     for (int i = 0; i < fields.getCount(); i++) {
         renderer->setObjectTransform(transform, 0);
@@ -102,7 +102,7 @@ void Effect36::render(Object* caller, int pass)
         fields[i]->render(caller, pass);
     }
 
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -7,7 +7,7 @@
 #include "core/Ref.h"
 #include "core/Vector3.h"
 #include "effects/Effect.h"
-#include "effects/Effect35.h"
+#include "effects/chainTrails.h"
 
 // A swarm of chain trails whose heads wander over a sphere of radius 500 around the field's
 // origin, each on its own path given by the field's clock; the chains follow their heads with

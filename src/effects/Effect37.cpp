@@ -14,33 +14,10 @@
 
 namespace {
 
-constexpr int stateZWrite = 0;
-constexpr int stateLighting = 4;
-constexpr int stateShade = 5;
-constexpr int stateSrcBlend = 9;
-constexpr int stateDestBlend = 10;
-constexpr int stateAlphaBlend = 11;
-constexpr int stateColorWrite = 45;
-
-constexpr int shadeFlat = 0;
-constexpr int shadeGouraud = 1;
-constexpr int blendOne = 1;
-
-constexpr int stageMagFilter = 4;
-constexpr int stageMinFilter = 5;
-constexpr int stageMipFilter = 6;
-constexpr int stageCoordIndex = 8;
-constexpr int stageTransformFlags = 9;
-
-constexpr int filterNone = 0;
-constexpr int filterLinear = 2;
-constexpr int coordCameraSpacePosition = 2;
-constexpr int transformCount4Projected = 4 | 8;
-
 // What the lit re-render may not change, locked and unlocked in this order.
-constexpr int lockedDuringProjection[] = {Renderer::lockTextures, Renderer::lockTextureStates, stateAlphaBlend,
-                                          stateSrcBlend, stateDestBlend, stateZWrite, Renderer::lockDeferred,
-                                          stateLighting};
+constexpr int lockedDuringProjection[] = {RSLock::textures, RSLock::textureStates, RS::alphaBlendEnable,
+                                          RS::srcBlend, RS::destBlend, RS::zWriteEnable, RSLock::deferred,
+                                          RS::lighting};
 
 } // namespace
 
@@ -92,16 +69,16 @@ void Effect37::renderProjectorView(Object*, int pass)
 
     renderer->setTarget(depthTarget.get());
     renderer->clear(3, Color(0, 0, 0, 1), 0, 0.975f);
-    int colorWrite = renderer->getRenderState(stateColorWrite);
-    renderer->setRenderState(stateColorWrite, 0);
-    renderer->setRenderStateEnabled(stateColorWrite, false);
-    renderer->setRenderState(stateShade, shadeFlat);
+    int colorWrite = renderer->getRenderState(RS::colorWriteEnable);
+    renderer->setRenderState(RS::colorWriteEnable, ColorWriteBits::none);
+    renderer->setRenderStateEnabled(RS::colorWriteEnable, false);
+    renderer->setRenderState(RS::shadeMode, ShadeMode::flat);
     renderer->setViewTransform(projectorCamera);
     renderer->setProjection(projectorFrustum);
     if (MainPart* mode = MainPart::getCurrent()) mode->render(this, passProjector);
-    renderer->setRenderState(stateShade, shadeGouraud);
-    renderer->setRenderStateEnabled(stateColorWrite, true);
-    renderer->setRenderState(stateColorWrite, colorWrite);
+    renderer->setRenderState(RS::shadeMode, ShadeMode::gouraud);
+    renderer->setRenderStateEnabled(RS::colorWriteEnable, true);
+    renderer->setRenderState(RS::colorWriteEnable, colorWrite);
 
     renderer->setTarget(held.get());
     renderer->setViewTransform(camera);
@@ -114,30 +91,31 @@ void Effect37::renderProjection(Object*, int pass)
     // The lit re-render draws with deferred drawing locked off: what the scene left for sorting
     // is drawn now, with its own states, instead of under the projector's.
     renderer->drawDeferred();
-    renderer->setRenderState(stateLighting, 0);
-    renderer->setRenderState(stateAlphaBlend, 1);
-    renderer->setRenderState(stateSrcBlend, blendOne);
-    renderer->setRenderState(stateDestBlend, blendOne);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
     renderer->setDeferred(0);
-    renderer->setRenderState(stateZWrite, 0);
+    renderer->setRenderState(RS::zWriteEnable, 0);
 
     renderer->setTexture(0, depthTarget.get());
-    renderer->setTextureState(0, stageCoordIndex, coordCameraSpacePosition);
-    renderer->setTextureState(0, stageTransformFlags, transformCount4Projected);
-    renderer->setTextureState(0, stageMagFilter, filterLinear);
-    renderer->setTextureState(0, stageMinFilter, filterLinear);
-    renderer->setTextureState(0, stageMipFilter, filterNone);
+    renderer->setTextureState(0, TSS::texCoordIndex, TexCoordGen::cameraSpacePosition);
+    renderer->setTextureState(0, TSS::textureTransformFlags,
+                              TextureTransformFlags::count4 | TextureTransformFlags::projected);
+    renderer->setTextureState(0, TSS::magFilter, TextureFilter::linear);
+    renderer->setTextureState(0, TSS::minFilter, TextureFilter::linear);
+    renderer->setTextureState(0, TSS::mipFilter, TextureFilter::none);
     renderer->setTextureTransform(textureMatrix(renderer->getViewTransform()), 0);
 
     for (int index : lockedDuringProjection) renderer->setRenderStateEnabled(index, false);
     if (MainPart* mode = MainPart::getCurrent()) mode->render(this, passProjector);
     for (int index : lockedDuringProjection) renderer->setRenderStateEnabled(index, true);
 
-    renderer->setTextureState(0, stageCoordIndex, 0);
-    renderer->setTextureState(0, stageTransformFlags, 0);
+    renderer->setTextureState(0, TSS::texCoordIndex, TexCoordGen::none);
+    renderer->setTextureState(0, TSS::textureTransformFlags, TextureTransformFlags::disable);
     renderer->setTextureTransform(Matrix(), 0);
-    renderer->setRenderState(stateZWrite, 1);
-    renderer->setRenderState(stateAlphaBlend, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 
     if (model) {

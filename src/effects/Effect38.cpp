@@ -11,33 +11,9 @@
 #include "render/Mesh.h"
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
+#include "render/quadFaces.h"
 
 namespace {
-
-constexpr int stateZWrite = 0;
-constexpr int stateZFunc = 1;
-constexpr int stateCull = 3;
-constexpr int stateLighting = 4;
-constexpr int stateSrcBlend = 9;
-constexpr int stateDestBlend = 10;
-constexpr int stateAlphaBlend = 11;
-constexpr int stateClipPlanes = 25;
-constexpr int stateFog = 36;
-
-constexpr int cullNone = 0;
-constexpr int cullCounterClockwise = 2;
-constexpr int blendZero = 0;
-constexpr int blendOne = 1;
-constexpr int blendSrcColor = 2;
-constexpr int compareLessEqual = 3;
-constexpr int compareAlways = 7;
-
-constexpr int stageCoordIndex = 8;
-constexpr int stageTransformFlags = 9;
-constexpr int stageColorOp = 10;
-constexpr int stageAlphaOp = 11;
-constexpr int coordCameraSpacePosition = 2;
-constexpr int transformCount4Projected = 4 | 8;
 
 // Two triangles over four vertices with one colour and one material, two-sided.
 Ref<Mesh> square(const Vector3 (&corners)[4], bool textured, float grey)
@@ -56,13 +32,11 @@ Ref<Mesh> square(const Vector3 (&corners)[4], bool textured, float grey)
     m.setNumberOfFaces(2);
     m.addColors(1, false);
     m.getColor(0)->set(grey, grey, grey, 1);
-    m.getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0);
-    m.getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0);
+    setQuadFaces(m, 0, false);
     if (textured) {
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int v = 0; v < 4; v++) m.getTexCoordSet(0)->get(v)->set(uv[v][0], uv[v][1], 0, 0);
-        m.getTexFaceSet(0)->get(0)->setIndices(0, 1, 2);
-        m.getTexFaceSet(0)->get(1)->setIndices(2, 3, 0);
+        setQuadTexFaces(m, 0, false);
     }
     return mesh;
 }
@@ -155,57 +129,74 @@ void Effect38::render(Object*, int pass)
     // Blended geometry the pass has left for sorting belongs to the picture, not to the
     // reflection: the re-render would otherwise draw it into the reflection target.
     renderer->drawDeferred();
-    int fog = renderer->getRenderState(stateFog);
+    int fog = renderer->getRenderState(RS::fogEnable);
     Matrix camera = renderer->getViewTransform();
-    int lighting = renderer->getRenderState(stateLighting);
+    int lighting = renderer->getRenderState(RS::lighting);
     Ref<RenderTarget> held = renderer->getTarget();
 
+    renderReflection(camera);
+    tintReflection();
+    renderer->setTarget(held.get());
+    renderer->setViewTransform(camera);
+    drawWater(camera);
+
+    renderer->setRenderState(RS::lighting, lighting);
+    renderer->setRenderState(RS::fogEnable, fog);
+}
+
+void Effect38::renderReflection(const Matrix& camera)
+{
     renderer->viewFlip = true;
     renderer->setTarget(target.get());
     renderer->setViewTransform(camera);
     // The mirror reverses every triangle's winding.
-    renderer->setRenderState(stateCull, cullNone);
-    renderer->setRenderStateEnabled(stateCull, false);
+    renderer->setRenderState(RS::cullMode, CullMode::none);
+    renderer->setRenderStateEnabled(RS::cullMode, false);
     renderer->setClipPlane(0, plane);
-    renderer->setRenderState(stateClipPlanes, renderer->getRenderState(stateClipPlanes) | 1);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) | 1);
     if (MainPart* mode = MainPart::getCurrent()) mode->render(this, passReflection);
-    renderer->setRenderState(stateClipPlanes, renderer->getRenderState(stateClipPlanes) & ~1);
-    renderer->setRenderStateEnabled(stateCull, true);
-    renderer->setRenderState(stateCull, cullCounterClockwise);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) & ~1);
+    renderer->setRenderStateEnabled(RS::cullMode, true);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
     renderer->viewFlip = false;
+}
 
+void Effect38::tintReflection()
+{
     Projection kept = renderer->getProjection();
     Projection screen(-1, -1, 1, 1, 1, 1000, true);
     screen.setAspectCorrection(false);
     renderer->setProjection(screen);
     renderer->setObjectTransform(Matrix(), 0);
     renderer->setViewTransform(Matrix());
-    renderer->setRenderState(stateAlphaBlend, 1);
-    renderer->setRenderState(stateLighting, 0);
-    renderer->setRenderState(stateSrcBlend, blendZero);
-    renderer->setRenderState(stateDestBlend, blendSrcColor);
-    renderer->setRenderState(stateZWrite, 0);
-    renderer->setRenderState(stateZFunc, compareAlways);
-    renderer->setRenderState(stateCull, cullNone);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::zero);
+    renderer->setRenderState(RS::destBlend, BlendFactor::srcColor);
+    renderer->setRenderState(RS::zWriteEnable, 0);
+    renderer->setRenderState(RS::zFunc, Compare::always);
+    renderer->setRenderState(RS::cullMode, CullMode::none);
     renderer->setDeferred(0);
     renderer->setTexture(0, nullptr);
     drawQuad(tint);
-    renderer->setRenderState(stateSrcBlend, blendOne);
-    renderer->setRenderState(stateDestBlend, blendOne);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
     drawQuad(offset);
     renderer->setProjection(kept);
-    renderer->setRenderState(stateZWrite, 1);
-    renderer->setRenderState(stateAlphaBlend, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
-    renderer->setRenderState(stateZFunc, compareLessEqual);
-    renderer->setRenderState(stateCull, cullCounterClockwise);
-    renderer->setTarget(held.get());
-    renderer->setViewTransform(camera);
+    renderer->setRenderState(RS::zFunc, Compare::lessEqual);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+}
 
+void Effect38::drawWater(const Matrix& camera)
+{
     Vector3 eye = camera.getTranslation();
     renderer->setObjectTransform(Matrix(Vector3(eye.x, waterHeight, eye.z)), 0);
-    renderer->setTextureState(1, stageCoordIndex, coordCameraSpacePosition);
-    renderer->setTextureState(1, stageTransformFlags, transformCount4Projected);
+    renderer->setTextureState(1, TSS::texCoordIndex, TexCoordGen::cameraSpacePosition);
+    renderer->setTextureState(1, TSS::textureTransformFlags,
+                              TextureTransformFlags::count4 | TextureTransformFlags::projected);
     renderer->setTextureTransform(reflectionLookup(), 1);
 
     float angle = 2 * float(time);
@@ -216,23 +207,21 @@ void Effect38::render(Object*, int pass)
     scrollBump(eye.x, eye.z);
 
     BumpMapTexture::setStages(renderer, 0, bump.get(), target.get());
-    renderer->setRenderState(stateAlphaBlend, 1);
-    renderer->setRenderState(stateSrcBlend, blendOne);
-    renderer->setRenderState(stateDestBlend, blendSrcColor);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::srcColor);
     renderer->setDeferred(0);
-    renderer->setRenderState(stateZWrite, 0);
-    renderer->setRenderState(stateLighting, 0);
-    renderer->setRenderState(stateFog, 0);
+    renderer->setRenderState(RS::zWriteEnable, 0);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::fogEnable, 0);
     water->renderMeshDisplay();
 
-    renderer->setRenderState(stateZWrite, 1);
-    renderer->setRenderState(stateAlphaBlend, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
-    renderer->setTextureState(1, stageCoordIndex, 0);
-    renderer->setTextureState(1, stageTransformFlags, 0);
-    renderer->setTextureState(1, stageColorOp, 0);
-    renderer->setTextureState(1, stageAlphaOp, 0);
+    renderer->setTextureState(1, TSS::texCoordIndex, TexCoordGen::none);
+    renderer->setTextureState(1, TSS::textureTransformFlags, TextureTransformFlags::disable);
+    renderer->setTextureState(1, TSS::colorOp, TextureOp::disable);
+    renderer->setTextureState(1, TSS::alphaOp, TextureOp::disable);
     renderer->setTextureTransform(Matrix(), 1);
-    renderer->setRenderState(stateLighting, lighting);
-    renderer->setRenderState(stateFog, fog);
 }

@@ -47,6 +47,12 @@ public:
     const Vector4& getPlane() const { return plane; }
 
 private:
+    // The scene re-rendered mirrored at the water plane into the reflection target.
+    void renderReflection(const Matrix& camera);
+    // The reflection target tinted and offset through the screen quad.
+    void tintReflection();
+    // The water mesh over the picture, bump-mapped onto the reflection seen from the eye.
+    void drawWater(const Matrix& camera);
     void drawQuad(const float colour[3]);
 
     Ref<RenderTarget> target;

@@ -11,21 +11,12 @@
 #include "render/Renderer.h"
 #include "render/Texture.h"
 #include "render/TextureFormat.h"
+#include "render/quadFaces.h"
 
 namespace {
 
 constexpr int layerCount = 4;
 constexpr int layerEdge = 128;
-
-// Render-state and texture-stage indices used here.
-constexpr int rsZWrite = 0, rsLighting = 4, rsAlphaTest = 8, rsSrcBlend = 9, rsDestBlend = 10, rsAlphaBlend = 11;
-constexpr int rsAlphaFunc = 43, rsAlphaRef = 44;
-constexpr int tsAddressU = 0, tsAddressV = 1, tsAddressW = 2;
-constexpr int tsColorOp = 10, tsAlphaOp = 11, tsColorArg1 = 12, tsColorArg2 = 13, tsAlphaArg1 = 14, tsAlphaArg2 = 15;
-constexpr int opDisable = 0, opSelectArg1 = 1, opModulate = 3;
-constexpr int argCurrent = 0, argTexture = 3;
-constexpr int blendSrcAlpha = 4, blendInvSrcAlpha = 5;
-constexpr int compareGreater = 4;
 
 } // namespace
 
@@ -89,13 +80,10 @@ void Effect39::init()
     m.getVertex(1)->set(halfSizeX, height, -halfSizeZ);
     m.getVertex(2)->set(halfSizeX, height, halfSizeZ);
     m.getVertex(3)->set(-halfSizeX, height, halfSizeZ);
-    m.getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0)->setMaterial(0);
-    m.getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0)->setMaterial(0);
+    setQuadFaces(m, 0, false);
     for (int i = 0; i < count; i++) {
-        TexFaceSet* faces = m.getTexFaceSet(i);
-        faces->setCount(2);
-        faces->get(0)->setIndices(0, 1, 2);
-        faces->get(1)->setIndices(2, 3, 0);
+        m.getTexFaceSet(i)->setCount(2);
+        setQuadTexFaces(m, i, false);
         TexCoordSet* coords = m.getTexCoordSet(i);
         coords->setCount(4, 2);
         coords->get(0)->set(0, 0, 0, 0);
@@ -158,27 +146,27 @@ void Effect39::render(Object* caller, int pass)
     if (!renderer || plane.isEmpty() || !drawsIn(pass, passNormal)) return;
     const int count = layers.getCount();
 
-    renderer->setRenderState(rsLighting, 0);
-    renderer->setRenderState(rsAlphaTest, 1);
-    renderer->setRenderState(rsAlphaRef, 96);
-    renderer->setRenderState(rsAlphaFunc, compareGreater);
-    renderer->setRenderState(rsAlphaBlend, 1);
-    renderer->setRenderState(rsSrcBlend, blendSrcAlpha);
-    renderer->setRenderState(rsDestBlend, blendInvSrcAlpha);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaTestEnable, 1);
+    renderer->setRenderState(RS::alphaRef, 96);
+    renderer->setRenderState(RS::alphaFunc, Compare::greater);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
     renderer->setDeferred(0);
-    renderer->setRenderState(rsZWrite, 0);
+    renderer->setRenderState(RS::zWriteEnable, 0);
 
     for (int i = 0; i < count; i++) {
         renderer->setTexture(i, layers[i].get());
-        renderer->setTextureState(i, tsColorOp, opModulate);
-        renderer->setTextureState(i, tsAlphaOp, opModulate);
-        renderer->setTextureState(i, tsColorArg1, argCurrent);
-        renderer->setTextureState(i, tsColorArg2, argTexture);
-        renderer->setTextureState(i, tsAlphaArg1, argCurrent);
-        renderer->setTextureState(i, tsAlphaArg2, argTexture);
-        renderer->setTextureState(i, tsAddressU, 0);
-        renderer->setTextureState(i, tsAddressV, 0);
-        renderer->setTextureState(i, tsAddressW, 0);
+        renderer->setTextureState(i, TSS::colorOp, TextureOp::modulate);
+        renderer->setTextureState(i, TSS::alphaOp, TextureOp::modulate);
+        renderer->setTextureState(i, TSS::colorArg1, TextureArg::current);
+        renderer->setTextureState(i, TSS::colorArg2, TextureArg::texture);
+        renderer->setTextureState(i, TSS::alphaArg1, TextureArg::current);
+        renderer->setTextureState(i, TSS::alphaArg2, TextureArg::texture);
+        renderer->setTextureState(i, TSS::addressU, TextureAddress::wrap);
+        renderer->setTextureState(i, TSS::addressV, TextureAddress::wrap);
+        renderer->setTextureState(i, TSS::addressW, TextureAddress::wrap);
     }
     updateCoordinates();
 
@@ -188,17 +176,17 @@ void Effect39::render(Object* caller, int pass)
 
     for (int i = 0; i < count; i++) {
         renderer->setTexture(i, nullptr);
-        renderer->setTextureState(i, tsColorOp, opDisable);
-        renderer->setTextureState(i, tsAlphaOp, opDisable);
-        renderer->setTextureState(i, tsColorArg1, argTexture);
-        renderer->setTextureState(i, tsColorArg2, argCurrent);
-        renderer->setTextureState(i, tsAlphaArg1, argTexture);
-        renderer->setTextureState(i, tsAlphaArg2, argCurrent);
+        renderer->setTextureState(i, TSS::colorOp, TextureOp::disable);
+        renderer->setTextureState(i, TSS::alphaOp, TextureOp::disable);
+        renderer->setTextureState(i, TSS::colorArg1, TextureArg::texture);
+        renderer->setTextureState(i, TSS::colorArg2, TextureArg::current);
+        renderer->setTextureState(i, TSS::alphaArg1, TextureArg::texture);
+        renderer->setTextureState(i, TSS::alphaArg2, TextureArg::current);
     }
-    renderer->setTextureState(0, tsColorOp, opModulate);
-    renderer->setTextureState(0, tsAlphaOp, opSelectArg1);
-    renderer->setRenderState(rsAlphaTest, 0);
-    renderer->setRenderState(rsZWrite, 1);
-    renderer->setRenderState(rsAlphaBlend, 0);
+    renderer->setTextureState(0, TSS::colorOp, TextureOp::modulate);
+    renderer->setTextureState(0, TSS::alphaOp, TextureOp::selectArg1);
+    renderer->setRenderState(RS::alphaTestEnable, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -245,10 +245,10 @@ void Effect4::render(Object* caller, int pass)
 
     renderer->setObjectTransform(tubeTransform, 0);
     renderer->setTexture(0, texture.get());
-    renderer->setTextureState(0, 0, 0);
-    renderer->setTextureState(0, 1, 0);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
     if (lit) {
-        renderer->setRenderState(4, 1);
+        renderer->setRenderState(RS::lighting, 1);
         if (displayStale) {
             displayStale = false;
             tube->createMeshDisplay(renderer, false);
@@ -261,11 +261,11 @@ void Effect4::render(Object* caller, int pass)
             displayStale = false;
             tube->createMeshDisplay(renderer, false);
         }
-        renderer->setRenderState(4, 0);
-        renderer->setRenderStateEnabled(4, false);
+        renderer->setRenderState(RS::lighting, 0);
+        renderer->setRenderStateEnabled(RS::lighting, false);
         tube->renderMeshDisplay();
-        renderer->setRenderStateEnabled(4, true);
-        renderer->setRenderState(4, 0);
+        renderer->setRenderStateEnabled(RS::lighting, true);
+        renderer->setRenderState(RS::lighting, 0);
     }
     renderer->setObjectTransform(headTransform, 0);
     head->renderMeshDisplay();

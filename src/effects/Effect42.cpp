@@ -3,7 +3,7 @@
 #include "app/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/mathHelpers.h"
-#include "effects/Effect41.h"
+#include "effects/templateCopies.h"
 #include "render/Mesh.h"
 #include "render/Renderer.h"
 #include "scene/MeshContainer.h"
@@ -15,7 +15,7 @@ bool materialPending42 = true;
 
 } // namespace
 
-Effect42::Effect42(Renderer* renderer) : Effect(renderer) {}
+Effect42::Effect42(Renderer* renderer) : TemplateCopyEffect(renderer) {}
 
 Effect42::~Effect42() = default;
 
@@ -25,10 +25,7 @@ void Effect42::rearmMaterialCopy() { materialPending42 = true; }
 
 void Effect42::init(String templateName)
 {
-    centre = Vector3(0, 0, 0);
-    fadeDistance = 100000;
-    stretch = 1.0f;
-
+    resetPlacement();
     anchors.clear();
     for (int k = 0; k < anchorCount; k++) {
         const float a = (randomFloat() - 0.5f) * 1000;
@@ -37,16 +34,7 @@ void Effect42::init(String templateName)
         *anchors.append() = Vector3(a, b, c);
     }
 
-    Ref<MeshContainer> templateScene = rmObject.getObject(templateName);
-    time = 0;
-    copies = new Mesh;
-    buildTemplateCopies(renderer, *copies, templateScene.get(), anchors.getCount(), materialPending42,
-                        templateVertices);
-}
-
-void Effect42::advanceTime(double seconds)
-{
-    if (enabled) time += seconds;
+    buildCopies(templateName, materialPending42);
 }
 
 Vector3 Effect42::anchorPosition(int k) const
@@ -62,16 +50,4 @@ void Effect42::placeCopies()
     for (int k = 0; k < anchors.getCount(); k++)
         placeTemplateCopy(*copies, templateVertices, k,
                           templateCopyFrame(anchorPosition(k), centre, fadeDistance, stretch));
-}
-
-void Effect42::render(Object* caller, int pass)
-{
-    (void)caller;
-    if (!renderer || copies.isEmpty() || !drawsIn(pass, passNormal | passScreenFilter)) return;
-    renderer->setObjectTransform(Matrix(), 0);
-    placeCopies();
-    copies->updateMeshDisplay(false, false, false, true);
-    renderer->setDeferred(2);
-    copies->renderMeshDisplay();
-    renderer->setDeferred(1);
 }

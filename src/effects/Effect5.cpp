@@ -141,15 +141,15 @@ void Effect5::render(Object* caller, int pass)
     (void)caller;
     if (!renderer || boxes.isEmpty() || !boxes->getDisplay()) return;
     if (drawsIn(pass, passNormal | passMirror | passGlow)) {
-        renderer->setRenderState(11, 1);
-        renderer->setRenderState(9, 1);
-        renderer->setRenderState(10, 1);
-        renderer->setRenderState(0, 0);
+        renderer->setRenderState(RS::alphaBlendEnable, 1);
+        renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+        renderer->setRenderState(RS::destBlend, BlendFactor::one);
+        renderer->setRenderState(RS::zWriteEnable, 0);
         renderer->setDeferred(0);
         drawBoxes();
-        renderer->setRenderState(0, 1);
-        renderer->setRenderState(1, 3);
-        renderer->setRenderState(11, 0);
+        renderer->setRenderState(RS::zWriteEnable, 1);
+        renderer->setRenderState(RS::zFunc, Compare::lessEqual);
+        renderer->setRenderState(RS::alphaBlendEnable, 0);
         renderer->setDeferred(1);
     } else if (drawsIn(pass, passScreenFilter)) {
         drawBoxes();

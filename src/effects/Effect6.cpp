@@ -7,22 +7,7 @@
 #include "render/RM_Texture.h"
 #include "render/Renderer.h"
 #include "render/Texture.h"
-
-namespace {
-
-constexpr int stateZWrite = 0;
-constexpr int stateCull = 3;
-constexpr int stateLighting = 4;
-constexpr int stateSrcBlend = 9;
-constexpr int stateDestBlend = 10;
-constexpr int stateAlphaBlend = 11;
-constexpr int stateClipPlanes = 25;
-
-constexpr int cullClockwise = 1;
-constexpr int blendZero = 0;
-constexpr int blendSrcColor = 2;
-
-} // namespace
+#include "render/quadFaces.h"
 
 Effect6::Effect6(Renderer* renderer) : Effect(renderer) {}
 
@@ -55,10 +40,8 @@ void Effect6::init(const Vector3& a, const Vector3& b, const Vector3& c, const M
     m.getVertex(3)->set(-h, 0, -h);
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int v = 0; v < 4; v++) m.getTexCoordSet(0)->get(v)->set(uv[v][0], uv[v][1], 0, 0);
-    m.getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0);
-    m.getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0);
-    m.getTexFaceSet(0)->get(0)->setIndices(0, 1, 2);
-    m.getTexFaceSet(0)->get(1)->setIndices(2, 3, 0);
+    setQuadFaces(m, 0, false);
+    setQuadTexFaces(m, 0, false);
     if (!renderer) return;
     m.createMeshDisplay(renderer, false);
     texture = rmTexture.getTexture("DPT - hochglanzlackweiss1");
@@ -67,7 +50,7 @@ void Effect6::init(const Vector3& a, const Vector3& b, const Vector3& c, const M
 void Effect6::addClipPlane(const Vector4& plane)
 {
     renderer->setClipPlane(0, plane);
-    renderer->setRenderState(stateClipPlanes, renderer->getRenderState(stateClipPlanes) | 1);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) | 1);
 }
 
 void Effect6::setClipPlanes(Object*, int pass)
@@ -89,26 +72,26 @@ void Effect6::renderMirror(Object*, int pass)
         renderer->setObjectPreTransform(reflection);
         bool keptMirror = renderer->isMirror();
         renderer->setMirror(!keptMirror);
-        renderer->setRenderState(stateCull, cullClockwise);
+        renderer->setRenderState(RS::cullMode, CullMode::cw);
         if (MainPart* mode = MainPart::getCurrent()) mode->render(this, passMirror);
         renderer->setMirror(keptMirror);
         renderer->setObjectPreTransform(keptPreTransform);
     }
 
     if (floor.isEmpty() || !floor->getDisplay()) return;
-    renderer->setRenderState(stateClipPlanes, renderer->getRenderState(stateClipPlanes) & ~1);
+    renderer->setRenderState(RS::clipPlaneEnable, renderer->getRenderState(RS::clipPlaneEnable) & ~1);
     renderer->setTexture(0, texture.get());
-    renderer->setRenderState(stateLighting, 0);
-    renderer->setRenderState(stateAlphaBlend, 1);
-    renderer->setRenderState(stateSrcBlend, blendZero);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::zero);
     // The screen filter's picture gets a black floor.
-    renderer->setRenderState(stateDestBlend, pass == passScreenFilter ? blendZero : blendSrcColor);
-    renderer->setRenderState(stateZWrite, 0);
+    renderer->setRenderState(RS::destBlend, pass == passScreenFilter ? BlendFactor::zero : BlendFactor::srcColor);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
     renderer->setObjectTransform(placement, 0);
     floor->renderMeshDisplay();
-    renderer->setRenderState(stateZWrite, 1);
-    renderer->setRenderState(stateAlphaBlend, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }
 

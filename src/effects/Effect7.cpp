@@ -8,6 +8,7 @@
 #include "render/RM_Texture.h"
 #include "render/Renderer.h"
 #include "render/Texture.h"
+#include "render/quadFaces.h"
 
 Effect7::Effect7(Renderer* renderer) : Effect(renderer) {}
 
@@ -37,12 +38,9 @@ void Effect7::init()
     mesh.getVertex(1)->set(halfWidth, halfHeight, 0);
     mesh.getVertex(2)->set(halfWidth, -halfHeight, 0);
     mesh.getVertex(3)->set(-halfWidth, -halfHeight, 0);
-    mesh.getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0)->setMaterial(0);
-    mesh.getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0)->setMaterial(0);
-    TexFaceSet* texFaces = mesh.getTexFaceSet(0);
-    texFaces->add(2, false);
-    texFaces->get(0)->setIndices(0, 1, 2);
-    texFaces->get(1)->setIndices(2, 3, 0);
+    setQuadFaces(mesh, 0, false);
+    mesh.getTexFaceSet(0)->add(2, false);
+    setQuadTexFaces(mesh, 0, false);
     TexCoordSet* coords = mesh.getTexCoordSet(0);
     coords->add(4, false, 2);
     coords->get(0)->set(0, 0, 0, 0);
@@ -119,10 +117,10 @@ void Effect7::render(Object* caller, int pass)
 {
     (void)caller;
     if (!renderer || quad.isEmpty() || !drawsIn(pass, passNormal | passScreenFilter | passMirror | passGlow)) return;
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
     renderer->setDeferred(0);
     for (const Ref<FaceSprite>& sprite : sprites) {
         if (sprite.isEmpty()) continue;
@@ -130,7 +128,7 @@ void Effect7::render(Object* caller, int pass)
         renderer->setObjectTransform(sprite->placement, 0);
         quad->renderMeshDisplay();
     }
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -125,7 +125,7 @@ void Effect8::render(Object* caller, int pass)
 {
     (void)caller;
     if (!renderer || balls.isEmpty() || !drawsIn(pass, passNormal | passScreenFilter | passMirror | passGlow)) return;
-    renderer->setRenderState(4, 1);
+    renderer->setRenderState(RS::lighting, 1);
     renderer->setTexture(0, cube.get());
     renderer->setObjectTransform(placement, 0);
     if (rebuild) {

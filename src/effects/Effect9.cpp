@@ -203,21 +203,21 @@ void Effect9::render(Object* caller, int pass)
 
     renderer->setObjectTransform(placement, 0);
 
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setTexture(0, sphereMap.get());
     surface->renderMeshDisplay();
 
     // Source DESTCOLOR, destination SRCCOLOR: twice the product of the two draws.
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 8);
-    renderer->setRenderState(10, 2);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::destColor);
+    renderer->setRenderState(RS::destBlend, BlendFactor::srcColor);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setDeferred(0);
     renderer->setTexture(0, normalMap.get());
     surface->renderMeshDisplay();
 
-    renderer->setRenderState(12, 1);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::blendOp, BlendOperation::add);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

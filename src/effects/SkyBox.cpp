@@ -68,9 +68,9 @@ void SkyBox::render(Object* caller, int pass)
     renderer->setObjectTransform(placement, 0);
 
     bool overAll = pass == passNormal || pass == passReflection;
-    renderer->setRenderState(1, overAll ? 7 : 3);
-    renderer->setRenderState(11, 0);
-    renderer->setRenderState(3, 2);
+    renderer->setRenderState(RS::zFunc, overAll ? Compare::always : Compare::lessEqual);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
     box->renderMeshDisplay();
-    renderer->setRenderState(1, 3);
+    renderer->setRenderState(RS::zFunc, Compare::lessEqual);
 }

@@ -12,8 +12,8 @@
 
 #include "core/diagnostics.h"
 #include "core/wFile.h"
-#include "host/window/hostClock.h"
-#include "host/window/hostPaths.h"
+#include "host/process/hostClock.h"
+#include "host/process/hostPaths.h"
 #include "io/dataPath.h"
 
 // The JPEG library reports errors by calling the error exit, which must not return. It jumps

@@ -4,7 +4,7 @@
 
 #include "core/diagnostics.h"
 #include "core/wFile.h"
-#include "host/window/hostPaths.h"
+#include "host/process/hostPaths.h"
 #include "io/IniFile.h"
 #include "io/wContainer.h"
 

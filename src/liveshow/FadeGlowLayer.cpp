@@ -3,8 +3,8 @@
 #include "app/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "effects/reRender.h"
-#include "liveshow/ScreenFilter1.h"
 #include "liveshow/TextureLayer.h"
+#include "liveshow/screenFilter.h"
 #include "render/Mesh.h"
 #include "render/RM_Texture.h"
 #include "render/RenderTarget.h"
@@ -23,7 +23,7 @@ void setCorners(Mesh& quad, float m)
 
 void setStageFilters(Renderer* renderer, int filter)
 {
-    for (int index = 4; index <= 6; index++) renderer->setTextureState(0, index, filter);
+    for (int index : {TSS::magFilter, TSS::minFilter, TSS::mipFilter}) renderer->setTextureState(0, index, filter);
 }
 
 } // namespace
@@ -68,14 +68,14 @@ void FadeGlowLayer::render(Object*, int passFlags)
     float l = currentAmount * 0.5f;
 
     renderer->disableLights();
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     Ref<RenderTarget> kept = renderer->getTarget();
     reRenderScene(renderer, sceneTarget.get(), this, passGlow);
 
     setStageFilters(renderer, 1);
     // Both draws must reach their targets now, not at the end of the scene.
     Projection keptProjection = overlayLayer::begin(renderer);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::zWriteEnable, 0);
 
     // Shrink the scene to (1 - amount) of its size, centred on black.
     setCorners(m, 0.5f - l);
@@ -97,19 +97,19 @@ void FadeGlowLayer::render(Object*, int passFlags)
     renderer->setTarget(kept.get());
     renderer->setTexture(0, smallTarget.get());
     renderer->setTexture(1, cellTexture.get());
-    renderer->setTextureState(1, 0, 0);
-    renderer->setTextureState(1, 1, 0);
-    renderer->setTextureState(1, 2, 0);
-    renderer->setTextureState(1, 10, 4);
-    renderer->setTextureState(1, 12, 0);
-    renderer->setTextureState(1, 13, 3);
+    renderer->setTextureState(1, TSS::addressU, TextureAddress::wrap);
+    renderer->setTextureState(1, TSS::addressV, TextureAddress::wrap);
+    renderer->setTextureState(1, TSS::addressW, TextureAddress::wrap);
+    renderer->setTextureState(1, TSS::colorOp, TextureOp::modulate2x);
+    renderer->setTextureState(1, TSS::colorArg1, TextureArg::current);
+    renderer->setTextureState(1, TSS::colorArg2, TextureArg::texture);
     renderer->clear(3, Color(0, 0, 0, 0), 0, 1.0f);
     m.renderMeshDisplay();
 
     renderer->setTexture(1, nullptr);
-    renderer->setTextureState(1, 10, 0);
+    renderer->setTextureState(1, TSS::colorOp, TextureOp::disable);
     renderer->setProjection(keptProjection);
-    renderer->setRenderState(0, 1);
+    renderer->setRenderState(RS::zWriteEnable, 1);
     renderer->setDeferred(1);
     setStageFilters(renderer, 2);
 }

@@ -4,8 +4,8 @@
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Projection.h"
-#include "liveshow/ScreenFilter1.h"
 #include "liveshow/TextureLayer.h"
+#include "liveshow/screenFilter.h"
 #include "render/BaseTexture.h"
 #include "render/Mesh.h"
 #include "render/Renderer.h"
@@ -50,9 +50,9 @@ void OverlayLayer::render(Object*, int passFlags)
     const Matrix keptCamera = renderer->getViewTransform();
     const Matrix keptViewPre = renderer->getViewPreTransform();
     const bool keptFlip = renderer->viewFlip;
-    const int keptClipPlanes = renderer->getRenderState(25);
+    const int keptClipPlanes = renderer->getRenderState(RS::clipPlaneEnable);
     const Projection keptProjection = renderer->getProjection();
-    renderer->setRenderState(25, 0);
+    renderer->setRenderState(RS::clipPlaneEnable, 0);
 
     Projection screen(-1, -1, 1, 1, 1, 1000, true);
     screen.setAspectCorrection(false);
@@ -64,33 +64,34 @@ void OverlayLayer::render(Object*, int passFlags)
     renderer->viewFlip = false;
     renderer->setViewTransform(identity);
 
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 4);
-    renderer->setRenderState(10, 5);
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(0, 0);
-    renderer->setRenderState(1, 7);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::zWriteEnable, 0);
+    renderer->setRenderState(RS::zFunc, Compare::always);
     renderer->setDeferred(0);
-    renderer->setTextureState(0, 11, 3);
-    renderer->setTextureState(0, 14, 0);
-    renderer->setTextureState(0, 15, 3);
-    renderer->setTextureState(0, 0, 2);
-    renderer->setTextureState(0, 1, 2);
-    renderer->setTextureState(0, 6, 0);
+    renderer->setTextureState(0, TSS::alphaOp, TextureOp::modulate);
+    renderer->setTextureState(0, TSS::alphaArg1, TextureArg::current);
+    renderer->setTextureState(0, TSS::alphaArg2, TextureArg::texture);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::clamp);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::clamp);
+    renderer->setTextureState(0, TSS::mipFilter, TextureFilter::none);
     renderer->setTexture(0, texture.get());
     m.renderMeshDisplay();
 
     renderer->setProjection(keptProjection);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
     renderer->viewFlip = keptFlip;
     renderer->setViewPreTransform(keptViewPre);
     renderer->setViewTransform(keptCamera);
     renderer->resetTextureStates();
-    renderer->setRenderState(1, 3);
-    renderer->setRenderState(25, keptClipPlanes);
-    renderer->setTextureState(0, 0, 0);
-    renderer->setTextureState(0, 1, 0);
-    for (int index = 4; index <= 6; index++) renderer->setTextureState(0, index, 2);
+    renderer->setRenderState(RS::zFunc, Compare::lessEqual);
+    renderer->setRenderState(RS::clipPlaneEnable, keptClipPlanes);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
+    for (int index : {TSS::magFilter, TSS::minFilter, TSS::mipFilter})
+        renderer->setTextureState(0, index, TextureFilter::linear);
 }

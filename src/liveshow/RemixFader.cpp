@@ -131,22 +131,22 @@ void RemixFader::render(Object*, int pass)
 {
     if (!drawsIn(pass, passNormal | passGlow) || grid.isEmpty() || !renderer) return;
 
-    renderer->setRenderState(4, 0);
+    renderer->setRenderState(RS::lighting, 0);
     renderer->setObjectTransform(renderer->getViewTransform(), 0);
     const Projection kept = renderer->getProjection();
     Projection screen(-1, -1, 1, 1, 1, 1000, true);
     screen.setAspectCorrection(false);
     renderer->setProjection(screen);
 
-    renderer->setRenderState(11, 0);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(0, 0);
-    renderer->setRenderState(1, 7);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::zWriteEnable, 0);
+    renderer->setRenderState(RS::zFunc, Compare::always);
     renderer->setDeferred(0);
     renderer->setTexture(0, source.get());
-    renderer->setTextureState(0, 0, 0);
-    renderer->setTextureState(0, 1, 0);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
 
     if (mode != 0)
         fatalError("RemixFader::render - unknown mode");
@@ -157,8 +157,8 @@ void RemixFader::render(Object*, int pass)
     grid->renderMeshDisplay();
 
     renderer->setProjection(kept);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(1, 3);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::zFunc, Compare::lessEqual);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }

@@ -4,7 +4,7 @@
 #include "core/Color.h"
 #include "core/mathHelpers.h"
 #include "effects/reRender.h"
-#include "liveshow/ScreenFilter1.h"
+#include "liveshow/screenFilter.h"
 #include "render/Mesh.h"
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
@@ -72,20 +72,20 @@ void ScreenFilter2::render(Object*, int passFlags)
 
     Ref<RenderTarget> kept = renderer->getTarget();
     reRenderScene(renderer, sceneTarget.get(), this, passScreenFilter);
-    screenFilter::KeptView view = screenFilter::setScreenSpace(renderer);
+    screenFilter::KeptView view = screenFilter::setIdentityScreenSpace(renderer);
 
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(0, 0);
-    renderer->setRenderState(1, 7);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::zWriteEnable, 0);
+    renderer->setRenderState(RS::zFunc, Compare::always);
     renderer->setDeferred(0);
 
     // Stage 0 keeps the operations it has (by default the texture times the diffuse colour,
     // which carries the tap's weight).
-    renderer->setTextureState(0, 0, 3);
-    renderer->setTextureState(0, 1, 3);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::border);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::border);
     blurPass(sceneTarget.get(), targetA.get(), true);
     blurPass(targetA.get(), targetB.get(), false);
 

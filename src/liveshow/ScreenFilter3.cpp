@@ -3,7 +3,7 @@
 #include "app/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/mathHelpers.h"
-#include "liveshow/ScreenFilter1.h"
+#include "liveshow/screenFilter.h"
 #include "render/Mesh.h"
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
@@ -64,17 +64,17 @@ void ScreenFilter3::render(Object*, int passFlags)
     const float g = bias + fade;
 
     Ref<RenderTarget> kept = renderer->getTarget();
-    screenFilter::KeptView view = screenFilter::setScreenSpace(renderer);
+    screenFilter::KeptView view = screenFilter::setIdentityScreenSpace(renderer);
     renderer->setTarget(feedbackTarget.get());
-    renderer->setRenderState(4, 0);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 0);
-    renderer->setRenderState(10, 2);
-    renderer->setRenderState(0, 0);
-    renderer->setRenderState(1, 7);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::zero);
+    renderer->setRenderState(RS::destBlend, BlendFactor::srcColor);
+    renderer->setRenderState(RS::zWriteEnable, 0);
+    renderer->setRenderState(RS::zFunc, Compare::always);
     renderer->setDeferred(0);
-    renderer->setTextureState(0, 10, 1);
-    renderer->setTextureState(0, 12, 0);
+    renderer->setTextureState(0, TSS::colorOp, TextureOp::selectArg1);
+    renderer->setTextureState(0, TSS::colorArg1, TextureArg::current);
 
     // Darken the trail: the destination times the diffuse colour g.
     screenFilter::setColor(m, Color(g, g, g, 1));
@@ -82,26 +82,26 @@ void ScreenFilter3::render(Object*, int passFlags)
     screenFilter::draw(m, renderer);
 
     // Add the new picture with the remaining share.
-    renderer->setTextureState(0, 10, 3);
-    renderer->setTextureState(0, 12, 0);
-    renderer->setTextureState(0, 13, 3);
+    renderer->setTextureState(0, TSS::colorOp, TextureOp::modulate);
+    renderer->setTextureState(0, TSS::colorArg1, TextureArg::current);
+    renderer->setTextureState(0, TSS::colorArg2, TextureArg::texture);
     renderer->setTexture(0, sourceTarget.get());
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
     screenFilter::setColor(m, Color(1 - g, 1 - g, 1 - g, 1));
     screenFilter::draw(m, renderer);
 
     // Show the trail: it replaces what the kept target held.
     renderer->setTarget(kept.get());
     renderer->setTexture(0, feedbackTarget.get());
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     screenFilter::setColor(m, Color(1, 1, 1, 1));
     screenFilter::draw(m, renderer);
 
     // Turn and scale the trail about the texture centre into the scratch target; texels from
     // outside the texture take the border colour.
-    renderer->setTextureState(0, 0, 3);
-    renderer->setTextureState(0, 1, 3);
+    renderer->setTextureState(0, TSS::addressU, TextureAddress::border);
+    renderer->setTextureState(0, TSS::addressV, TextureAddress::border);
     renderer->setTarget(sourceTarget.get());
     renderer->setTexture(0, feedbackTarget.get());
     const float a = angle * 0.017453333f;

@@ -3,7 +3,7 @@
 #include "app/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "effects/Effect.h"
-#include "liveshow/ScreenFilter1.h"
+#include "liveshow/screenFilter.h"
 #include "render/Mesh.h"
 #include "render/Renderer.h"
 
@@ -27,8 +27,8 @@ Projection begin(Renderer* renderer)
 void end(Renderer* renderer, const Projection& kept)
 {
     renderer->setProjection(kept);
-    renderer->setRenderState(0, 1);
-    renderer->setRenderState(11, 0);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
 }
 
@@ -69,10 +69,10 @@ void TextureLayer::render(Object*, int passFlags)
     quad->updateMeshDisplay(false, true, false, false);
 
     Projection kept = overlayLayer::begin(renderer);
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 1);
-    renderer->setRenderState(10, 1);
-    renderer->setRenderState(0, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::one);
+    renderer->setRenderState(RS::destBlend, BlendFactor::one);
+    renderer->setRenderState(RS::zWriteEnable, 0);
     renderer->setTexture(0, nullptr);
     quad->renderMeshDisplay();
     overlayLayer::end(renderer, kept);

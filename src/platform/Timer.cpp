@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "platform/SoundSystem.h"
 
 namespace {

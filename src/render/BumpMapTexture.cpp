@@ -98,46 +98,46 @@ void BumpMapTexture::setBumpMatrixElement(int index, float value)
 
 void BumpMapTexture::setCoordinates(int stage)
 {
-    renderer->setTextureState(stage, 9, 2);
-    renderer->setTextureState(stage, 8, 1);
+    renderer->setTextureState(stage, TSS::textureTransformFlags, TextureTransformFlags::count2);
+    renderer->setTextureState(stage, TSS::texCoordIndex, TexCoordGen::cameraSpaceNormal);
     renderer->setTextureTransform(textureMatrix * sphereMapBias(), stage);
 }
 
 void BumpMapTexture::bindToStage(int stage)
 {
     if (!renderer) return;
-    savedColorOp = renderer->getTextureState(stage, 10);
-    savedColorArg1 = renderer->getTextureState(stage, 12);
-    savedColorArg2 = renderer->getTextureState(stage, 13);
+    savedColorOp = renderer->getTextureState(stage, TSS::colorOp);
+    savedColorArg1 = renderer->getTextureState(stage, TSS::colorArg1);
+    savedColorArg2 = renderer->getTextureState(stage, TSS::colorArg2);
     if (bumpSupported) {
-        for (int i = 0; i < 4; i++) renderer->setTextureState(stage, 16 + i, floatBits(bumpMatrix[i]));
-        renderer->setTextureState(stage, 10, 21);
-        renderer->setTextureState(stage, 12, 3);
-        renderer->setTextureState(stage, 13, 0);
+        for (int i = 0; i < 4; i++) renderer->setTextureState(stage, TSS::bumpEnvMat00 + i, floatBits(bumpMatrix[i]));
+        renderer->setTextureState(stage, TSS::colorOp, TextureOp::bumpEnvMap);
+        renderer->setTextureState(stage, TSS::colorArg1, TextureArg::texture);
+        renderer->setTextureState(stage, TSS::colorArg2, TextureArg::current);
         if (sphereMapped) setCoordinates(stage);
     } else {
-        renderer->setTextureState(stage, 10, 3);
-        renderer->setTextureState(stage, 12, 3);
-        renderer->setTextureState(stage, 13, 0);
+        renderer->setTextureState(stage, TSS::colorOp, TextureOp::modulate);
+        renderer->setTextureState(stage, TSS::colorArg1, TextureArg::texture);
+        renderer->setTextureState(stage, TSS::colorArg2, TextureArg::current);
     }
 }
 
 void BumpMapTexture::updateStage(int stage)
 {
     if (!renderer || !bumpSupported) return;
-    for (int i = 0; i < 4; i++) renderer->setTextureState(stage, 16 + i, floatBits(bumpMatrix[i]));
+    for (int i = 0; i < 4; i++) renderer->setTextureState(stage, TSS::bumpEnvMat00 + i, floatBits(bumpMatrix[i]));
     if (sphereMapped) setCoordinates(stage);
 }
 
 void BumpMapTexture::unbindFromStage(int stage)
 {
     if (!renderer) return;
-    renderer->setTextureState(stage, 10, savedColorOp);
-    renderer->setTextureState(stage, 12, savedColorArg1);
-    renderer->setTextureState(stage, 13, savedColorArg2);
+    renderer->setTextureState(stage, TSS::colorOp, savedColorOp);
+    renderer->setTextureState(stage, TSS::colorArg1, savedColorArg1);
+    renderer->setTextureState(stage, TSS::colorArg2, savedColorArg2);
     if (sphereMapped) {
-        renderer->setTextureState(stage, 8, 0);
-        renderer->setTextureState(stage, 9, 0);
+        renderer->setTextureState(stage, TSS::texCoordIndex, TexCoordGen::none);
+        renderer->setTextureState(stage, TSS::textureTransformFlags, TextureTransformFlags::disable);
         renderer->setTextureTransform(Matrix(), stage);
     }
 }
@@ -147,7 +147,7 @@ void BumpMapTexture::setStages(Renderer* renderer, int stage, BaseTexture* bump,
     if (!renderer) return;
     renderer->setTexture(stage, bump);
     renderer->setTexture(stage + 1, environment);
-    renderer->setTextureState(stage + 1, 10, 3);
-    renderer->setTextureState(stage + 1, 12, 3);
-    renderer->setTextureState(stage + 1, 13, 0);
+    renderer->setTextureState(stage + 1, TSS::colorOp, TextureOp::modulate);
+    renderer->setTextureState(stage + 1, TSS::colorArg1, TextureArg::texture);
+    renderer->setTextureState(stage + 1, TSS::colorArg2, TextureArg::current);
 }

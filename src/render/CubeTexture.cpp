@@ -96,15 +96,15 @@ void CubeTexture::finalize()
 void CubeTexture::bindToStage(int stage)
 {
     if (!renderer) return;
-    renderer->setTextureState(stage, 8, 3);  // the camera-space reflection vector
-    renderer->setTextureState(stage, 9, 3);  // three coordinates through the texture matrix
+    renderer->setTextureState(stage, TSS::texCoordIndex, TexCoordGen::cameraSpaceReflectionVector);
+    renderer->setTextureState(stage, TSS::textureTransformFlags, TextureTransformFlags::count3);
 }
 
 void CubeTexture::unbindFromStage(int stage)
 {
     if (!renderer) return;
-    renderer->setTextureState(stage, 8, 0);
-    renderer->setTextureState(stage, 9, 0);
+    renderer->setTextureState(stage, TSS::texCoordIndex, TexCoordGen::none);
+    renderer->setTextureState(stage, TSS::textureTransformFlags, TextureTransformFlags::disable);
     renderer->setTextureTransform(Matrix(), stage);
 }
 

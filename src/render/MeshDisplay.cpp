@@ -105,11 +105,11 @@ void MeshDisplayPart::render(Renderer* renderer)
 
     bool blended = m->blendOp != 0;
     if (blended) {
-        renderer->setRenderState(11, 1);
-        renderer->setRenderState(12, m->blendOp);
-        renderer->setRenderState(9, m->srcBlend);
-        renderer->setRenderState(10, m->destBlend);
-        renderer->setRenderState(0, 0);
+        renderer->setRenderState(RS::alphaBlendEnable, 1);
+        renderer->setRenderState(RS::blendOp, m->blendOp);
+        renderer->setRenderState(RS::srcBlend, m->srcBlend);
+        renderer->setRenderState(RS::destBlend, m->destBlend);
+        renderer->setRenderState(RS::zWriteEnable, 0);
     }
     if (m->lit) {
         RenderMaterial lighting;
@@ -119,21 +119,21 @@ void MeshDisplayPart::render(Renderer* renderer)
         lighting.emissive = m->emissive;
         lighting.power = m->power;
         renderer->setMaterial(&lighting);
-        renderer->setRenderState(4, 1);
+        renderer->setRenderState(RS::lighting, 1);
     }
-    renderer->setRenderState(3, m->twoSided ? 0 : 2);
+    renderer->setRenderState(RS::cullMode, m->twoSided ? CullMode::none : CullMode::ccw);
 
     renderer->drawIndexedTriangles(vertexBuffer, indexBuffer, 0, -1);
 
     for (int i = 0; i < slotCount; i++) m->textureSlots[i]->finishDraw();
     // Back to the defaults, whatever was set before the part.
-    if (m->lit) renderer->setRenderState(4, 0);
+    if (m->lit) renderer->setRenderState(RS::lighting, 0);
     if (blended) {
-        renderer->setRenderState(11, 0);
-        renderer->setRenderState(12, 1);
-        renderer->setRenderState(0, 1);
+        renderer->setRenderState(RS::alphaBlendEnable, 0);
+        renderer->setRenderState(RS::blendOp, BlendOperation::add);
+        renderer->setRenderState(RS::zWriteEnable, 1);
     }
-    renderer->setRenderState(3, 2);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
 }
 
 MeshDisplay::~MeshDisplay() = default;

@@ -96,40 +96,41 @@ void NormalMapTexture::setLightDirection(Vector3 direction)
 
 void NormalMapTexture::setCoordinates(int stage)
 {
-    renderer->setTextureState(stage, 9, 2);
-    renderer->setTextureState(stage, 8, 1);
+    renderer->setTextureState(stage, TSS::textureTransformFlags, TextureTransformFlags::count2);
+    renderer->setTextureState(stage, TSS::texCoordIndex, TexCoordGen::cameraSpaceNormal);
     renderer->setTextureTransform(textureMatrix * sphereMapBias(), stage);
 }
 
 void NormalMapTexture::bindToStage(int stage)
 {
     if (!renderer) return;
-    savedColorOp = renderer->getTextureState(stage, 10);
-    savedColorArg1 = renderer->getTextureState(stage, 12);
-    savedColorArg2 = renderer->getTextureState(stage, 13);
-    renderer->setTextureState(stage, 10, renderer->getCaps()->supportsDot3 ? 23 : 1);
-    renderer->setTextureState(stage, 12, 3);
-    renderer->setTextureState(stage, 13, 4);
-    renderer->setRenderState(23, static_cast<int>(encodeNormal(lightDirection, 0.0f)));
+    savedColorOp = renderer->getTextureState(stage, TSS::colorOp);
+    savedColorArg1 = renderer->getTextureState(stage, TSS::colorArg1);
+    savedColorArg2 = renderer->getTextureState(stage, TSS::colorArg2);
+    renderer->setTextureState(stage, TSS::colorOp,
+                              renderer->getCaps()->supportsDot3 ? TextureOp::dotProduct3 : TextureOp::selectArg1);
+    renderer->setTextureState(stage, TSS::colorArg1, TextureArg::texture);
+    renderer->setTextureState(stage, TSS::colorArg2, TextureArg::tFactor);
+    renderer->setRenderState(RS::textureFactor, static_cast<int>(encodeNormal(lightDirection, 0.0f)));
     if (sphereMapped) setCoordinates(stage);
 }
 
 void NormalMapTexture::updateStage(int stage)
 {
     if (!renderer) return;
-    renderer->setRenderState(23, static_cast<int>(encodeNormal(lightDirection, 0.0f)));
+    renderer->setRenderState(RS::textureFactor, static_cast<int>(encodeNormal(lightDirection, 0.0f)));
     if (sphereMapped) setCoordinates(stage);
 }
 
 void NormalMapTexture::unbindFromStage(int stage)
 {
     if (!renderer) return;
-    renderer->setTextureState(stage, 10, savedColorOp);
-    renderer->setTextureState(stage, 12, savedColorArg1);
-    renderer->setTextureState(stage, 13, savedColorArg2);
+    renderer->setTextureState(stage, TSS::colorOp, savedColorOp);
+    renderer->setTextureState(stage, TSS::colorArg1, savedColorArg1);
+    renderer->setTextureState(stage, TSS::colorArg2, savedColorArg2);
     if (sphereMapped) {
-        renderer->setTextureState(stage, 8, 0);
-        renderer->setTextureState(stage, 9, 0);
+        renderer->setTextureState(stage, TSS::texCoordIndex, TexCoordGen::none);
+        renderer->setTextureState(stage, TSS::textureTransformFlags, TextureTransformFlags::disable);
         renderer->setTextureTransform(Matrix(), stage);
     }
 }

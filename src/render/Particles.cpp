@@ -3,6 +3,7 @@
 #include "core/diagnostics.h"
 #include "render/Mesh.h"
 #include "render/Renderer.h"
+#include "render/quadFaces.h"
 
 namespace {
 
@@ -86,14 +87,10 @@ void Particles::makeQuads(const Matrix& cameraRotation)
         coords->get(2)->set(1, 1, 0, 0);
         coords->get(3)->set(0, 1, 0, 0);
         texFaces->add(2, true);
-        texFaces->get(0)->setIndices(0, 1, 2)->addSetBase(mesh.get(), 0);
-        texFaces->get(1)->setIndices(2, 3, 0)->addSetBase(mesh.get(), 0);
+        setQuadTexFaces(*mesh, 0, true);
 
         mesh->addFaces(2, true);
-        mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0)->setMaterial(particle.material);
-        mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0)->setMaterial(particle.material);
-        mesh->getFace(0)->addMeshBases(mesh.get());
-        mesh->getFace(1)->addMeshBases(mesh.get());
+        setQuadFaces(*mesh, particle.material, true);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "render/RM_Texture.h"
 
 #include "core/diagnostics.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "io/Image.h"
 #include "render/CubeTexture.h"
 #include "render/RenderCaps.h"

@@ -23,7 +23,7 @@ void RenderLight::setEnabled(bool on)
     if (!enabled) return;
     if (renderer) {
         if (kind == ambientKind) {
-            if (renderer->isRenderStateEnabled(7)) renderer->setRenderState(7, 0);
+            if (renderer->isRenderStateEnabled(RS::ambient)) renderer->setRenderState(RS::ambient, 0);
         } else if (renderer->getDevice()) {
             renderer->getDevice()->lightEnable(static_cast<uint32_t>(slot), false);
         }

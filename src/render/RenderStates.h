@@ -161,7 +161,7 @@ enum : int { none = 0, exp = 1, exp2 = 2, linear = 3 };
 
 // Bits of colorWriteEnable.
 namespace ColorWriteBits {
-enum : int { red = 1, green = 2, blue = 4, alpha = 8, all = 15 };
+enum : int { none = 0, red = 1, green = 2, blue = 4, alpha = 8, all = 15 };
 }
 
 // Values of addressU, addressV and addressW.

@@ -26,7 +26,7 @@ Renderer::Renderer() : settings(new DisplaySettings())
     projection.setAspectCorrection(true);
     viewport.set(0, 0, 0, 0, 0, 1);
     for (int i = 0; i <= lockTextureStates; i++) lockFlags[i] = 1;
-    lockFlags[47] = 0;
+    lockFlags[RS::count] = 0;
 }
 
 Renderer::~Renderer()

@@ -11,10 +11,10 @@
 #include "core/Ref.h"
 #include "core/Vector4.h"
 #include "core/Viewport.h"
-#include "render/RenderStates.h"
 #include "host/gfx/GfxDevice.h"
 #include "render/RenderCaps.h"
 #include "render/RenderMaterial.h"
+#include "render/RenderStates.h"
 #include "render/RendererDeferred.h"
 #include "render/TextureFormat.h"
 
@@ -76,13 +76,13 @@ public:
 // allowed), 49 (textures may change) and 50 (texture-stage states may change).
 class Renderer : public Object {
 public:
-    static constexpr int renderStateCount = 47;
-    static constexpr int textureStateCount = 20;
+    static constexpr int renderStateCount = RS::count;
+    static constexpr int textureStateCount = TSS::count;
     static constexpr int stageCount = 8;
     static constexpr int worldCount = 256;
-    static constexpr int lockDeferred = 48;
-    static constexpr int lockTextures = 49;
-    static constexpr int lockTextureStates = 50;
+    static constexpr int lockDeferred = RSLock::deferred;
+    static constexpr int lockTextures = RSLock::textures;
+    static constexpr int lockTextureStates = RSLock::textureStates;
 
     Renderer();
     ~Renderer() override;
@@ -219,6 +219,10 @@ private:
     void readCaps();
     void clearDeferredLists();
     void recordTriangles(VertexBuffer& vertices, IndexBuffer& indices, int first, int count, int group);
+    // The collected triangles, farthest bucket first, in batches of one recorded call each.
+    void drawSortedTriangles();
+    // The whole recorded draws, in the order they were made.
+    void drawRecordedDraws();
     int freeStateBlockSlot();
 
     std::unique_ptr<GfxFactory> factory;
@@ -236,7 +240,9 @@ private:
     int32_t sentStates[renderStateCount] = {};
     int32_t wantedStageStates[stageCount][textureStateCount] = {};
     int32_t sentStageStates[stageCount][textureStateCount] = {};
-    uint8_t lockFlags[51] = {};
+    // One flag per render state, then the RSLock indices. Slot 47 (RS::count) lies between
+    // them and is never a lock: it stays 0, and setRenderStateEnabled ignores it.
+    uint8_t lockFlags[RSLock::textureStates + 1] = {};
 
     RenderCaps caps;
     DisplaySettings* settings;

@@ -7,6 +7,7 @@
 #include "render/IndexBuffer.h"
 #include "render/Renderer.h"
 #include "render/VertexBuffer.h"
+#include "render/mirroredCull.h"
 
 // Alpha-blended geometry must be drawn after everything opaque and from back to front. Every
 // indexed triangle draw made while blending is wanted is recorded with a snapshot of its
@@ -80,10 +81,11 @@ void Renderer::drawIndexedTriangles(Ref<VertexBuffer> vertices, Ref<IndexBuffer>
 {
     if (!device || !vertices || !indices) return;
     // With additive blending, fogged geometry adds nothing instead of the fog colour.
-    int32_t fogColour = wantedStates[37];
-    bool fogFree = lockFlags[37] != 0;
-    if (wantedStates[11] == 1 && wantedStates[9] == 1 && wantedStates[10] == 1 && fogFree)
-        wantedStates[37] = opaqueBlack;
+    int32_t fogColour = wantedStates[RS::fogColor];
+    bool fogFree = lockFlags[RS::fogColor] != 0;
+    if (wantedStates[RS::alphaBlendEnable] == 1 && wantedStates[RS::srcBlend] == BlendFactor::one &&
+        wantedStates[RS::destBlend] == BlendFactor::one && fogFree)
+        wantedStates[RS::fogColor] = opaqueBlack;
 
     flushRenderStates();
     flushTextureStates();
@@ -96,7 +98,7 @@ void Renderer::drawIndexedTriangles(Ref<VertexBuffer> vertices, Ref<IndexBuffer>
         trianglesDrawn += count;
         // A pre-transformed layout has no position to take a depth from: drawn at once.
         bool positioned = vertices->getFormat()->getPositionOffset() >= 0;
-        if (wantedStates[11] != 1 || deferredMode == 0 || !positioned) {
+        if (wantedStates[RS::alphaBlendEnable] != 1 || deferredMode == 0 || !positioned) {
             vertices->setActive(0);
             indices->setActive();
             if (device->drawIndexedPrimitive(PrimitiveType::TriangleList, 0,
@@ -124,7 +126,7 @@ void Renderer::drawIndexedTriangles(Ref<VertexBuffer> vertices, Ref<IndexBuffer>
         }
     }
 
-    if (fogFree) wantedStates[37] = fogColour;
+    if (fogFree) wantedStates[RS::fogColor] = fogColour;
 }
 
 void Renderer::recordTriangles(VertexBuffer& vb, IndexBuffer& ib, int first, int count, int group)
@@ -219,13 +221,7 @@ void Renderer::restoreState(int slot)
     for (int i = 0; i < renderStateCount; i++) {
         if (!lockFlags[i]) continue;
         int32_t v = block->renderStates[i];
-        if (i == 3 && mirror) {
-            if (v == 1)
-                v = 2;
-            else if (v == 2)
-                v = 1;
-        }
-        wantedStates[i] = v;
+        wantedStates[i] = i == RS::cullMode && mirror ? mirroredCull(v) : v;
     }
     if (lockFlags[lockTextureStates]) std::memcpy(wantedStageStates, block->stageStates, sizeof(wantedStageStates));
 }
@@ -244,58 +240,71 @@ void Renderer::drawDeferred()
     Matrix savedCamera = cameraMatrix;
     int saved = captureState();
 
-    if (!deferredTriangles.empty()) {
-        int n = static_cast<int>(deferredTriangles.size());
-        // Bucket lists: each triangle is pushed at the front of its bucket, so within a bucket
-        // the triangle recorded last comes first.
-        std::vector<int> heads(bucketCount, -1);
-        std::vector<int> next(static_cast<size_t>(n), -1);
-        for (int t = 0; t < n; t++) {
-            int b = bucketOf(deferredTriangles[static_cast<size_t>(t)].depth, nearestDepth, farthestDepth);
-            next[static_cast<size_t>(t)] = heads[static_cast<size_t>(b)];
-            heads[static_cast<size_t>(b)] = t;
-        }
+    if (!deferredTriangles.empty()) drawSortedTriangles();
+    drawRecordedDraws();
 
-        Ref<IndexBuffer> sorted = createIndexBuffer();
-        sorted->init(3 * n, false);
-        int32_t* out = sorted->lockInt(0, -1, true);
-        std::vector<Batch> batches;
-        if (out) {
-            int written = 0;
-            Batch current{0, 0, -1};
-            for (int b = 0; b < bucketCount; b++) {
-                for (int t = heads[static_cast<size_t>(b)]; t >= 0; t = next[static_cast<size_t>(t)]) {
-                    const DeferredTriangle& tri = deferredTriangles[static_cast<size_t>(t)];
-                    if (tri.group != current.group) {
-                        if (current.count > 0) batches.push_back(current);
-                        current = Batch{written, 0, tri.group};
-                    }
-                    out[3 * written] = tri.indices[0];
-                    out[3 * written + 1] = tri.indices[1];
-                    out[3 * written + 2] = tri.indices[2];
-                    written++;
-                    current.count++;
-                }
-            }
-            if (current.count > 0) batches.push_back(current);
-        }
-        sorted->unLockInt(false);
-        sorted->setActive();
+    restoreState(saved);
+    stateBlocks[saved] = nullptr;
+    setObjectTransform(savedCallerWorld, 0);
+    setViewTransform(savedCamera);
+    clearDeferredLists();
+}
 
-        for (const Batch& batch : batches) {
-            const VertexGroup& group = vertexGroups[static_cast<size_t>(batch.group)];
-            restoreState(group.stateBlock);
-            flushRenderStates();
-            flushTextureStates();
-            group.vertices->setActive(0);
-            if (device->drawIndexedPrimitive(PrimitiveType::TriangleList, 0,
-                                             static_cast<uint32_t>(group.vertices->getVertexCount()),
-                                             static_cast<uint32_t>(batch.first * 3),
-                                             static_cast<uint32_t>(batch.count)) != GfxResult::Ok)
-                fatalError("Renderer::drawDeferred - couldn't draw VertexGroup");
-        }
+void Renderer::drawSortedTriangles()
+{
+    int n = static_cast<int>(deferredTriangles.size());
+    // Bucket lists: each triangle is pushed at the front of its bucket, so within a bucket
+    // the triangle recorded last comes first.
+    std::vector<int> heads(bucketCount, -1);
+    std::vector<int> next(static_cast<size_t>(n), -1);
+    for (int t = 0; t < n; t++) {
+        int b = bucketOf(deferredTriangles[static_cast<size_t>(t)].depth, nearestDepth, farthestDepth);
+        next[static_cast<size_t>(t)] = heads[static_cast<size_t>(b)];
+        heads[static_cast<size_t>(b)] = t;
     }
 
+    Ref<IndexBuffer> sorted = createIndexBuffer();
+    sorted->init(3 * n, false);
+    int32_t* out = sorted->lockInt(0, -1, true);
+    std::vector<Batch> batches;
+    if (out) {
+        int written = 0;
+        Batch current{0, 0, -1};
+        for (int b = 0; b < bucketCount; b++) {
+            for (int t = heads[static_cast<size_t>(b)]; t >= 0; t = next[static_cast<size_t>(t)]) {
+                const DeferredTriangle& tri = deferredTriangles[static_cast<size_t>(t)];
+                if (tri.group != current.group) {
+                    if (current.count > 0) batches.push_back(current);
+                    current = Batch{written, 0, tri.group};
+                }
+                out[3 * written] = tri.indices[0];
+                out[3 * written + 1] = tri.indices[1];
+                out[3 * written + 2] = tri.indices[2];
+                written++;
+                current.count++;
+            }
+        }
+        if (current.count > 0) batches.push_back(current);
+    }
+    sorted->unLockInt(false);
+    sorted->setActive();
+
+    for (const Batch& batch : batches) {
+        const VertexGroup& group = vertexGroups[static_cast<size_t>(batch.group)];
+        restoreState(group.stateBlock);
+        flushRenderStates();
+        flushTextureStates();
+        group.vertices->setActive(0);
+        if (device->drawIndexedPrimitive(PrimitiveType::TriangleList, 0,
+                                         static_cast<uint32_t>(group.vertices->getVertexCount()),
+                                         static_cast<uint32_t>(batch.first * 3),
+                                         static_cast<uint32_t>(batch.count)) != GfxResult::Ok)
+            fatalError("Renderer::drawDeferred - couldn't draw VertexGroup");
+    }
+}
+
+void Renderer::drawRecordedDraws()
+{
     for (const DeferredDraw& draw : deferredDraws) {
         const VertexGroup& group = vertexGroups[static_cast<size_t>(draw.group)];
         restoreState(group.stateBlock);
@@ -307,12 +316,6 @@ void Renderer::drawDeferred()
                                      static_cast<uint32_t>(group.vertices->getVertexCount()),
                                      static_cast<uint32_t>(scaled(draw.first, 3)), static_cast<uint32_t>(draw.count));
     }
-
-    restoreState(saved);
-    stateBlocks[saved] = nullptr;
-    setObjectTransform(savedCallerWorld, 0);
-    setViewTransform(savedCamera);
-    clearDeferredLists();
 }
 
 void Renderer::clearDeferredLists()

@@ -7,6 +7,7 @@
 #include "render/BaseTexture.h"
 #include "render/IndexBuffer.h"
 #include "render/RenderMaterial.h"
+#include "render/RenderStates.h"
 #include "render/VertexBuffer.h"
 
 // The records of deferred drawing: what the Renderer keeps of each recorded call until the
@@ -20,8 +21,8 @@ public:
     Matrix camera;
     // References keep the textures alive while a snapshot names them.
     Ref<BaseTexture> textures[8];
-    int32_t renderStates[47] = {};
-    int32_t stageStates[8][20] = {};
+    int32_t renderStates[RS::count] = {};
+    int32_t stageStates[8][TSS::count] = {};
     // The material of the call: deferred geometry is drawn after later calls have sent theirs.
     RenderMaterial material;
 };

@@ -66,7 +66,7 @@ void Renderer::setLight(int slot, RenderLight* light)
     if (light->getKind() == RenderLight::ambientKind) {
         // The intensity plays no part; a locked ambient state keeps its value.
         uint32_t colour = static_cast<AmbientRenderLight*>(light)->getColour()->toARGB();
-        setRenderState(7, static_cast<int>(colour));
+        setRenderState(RS::ambient, static_cast<int>(colour));
         return;
     }
     if (!device) return;

@@ -2,6 +2,7 @@
 #include "core/mathHelpers.h"
 #include "render/BaseTexture.h"
 #include "render/Renderer.h"
+#include "render/mirroredCull.h"
 
 // Every component states what it wants through the Renderer in a small vocabulary of its own:
 // 47 render states and 20 texture-stage states. The Renderer sends a state only when it is
@@ -20,130 +21,169 @@ enum class Coding {
 };
 
 struct RenderStateRow {
+    int index;
     RenderState state;
     Coding coding;
 };
 
-// Index = the abstract render state.
-const RenderStateRow renderStateRows[Renderer::renderStateCount] = {
-    {RenderState::ZWriteEnable, Coding::AsIs},          // 0
-    {RenderState::ZFunc, Coding::PlusOne},              // 1
-    {RenderState::ZBias, Coding::AsIs},                 // 2
-    {RenderState::CullMode, Coding::PlusOne},           // 3
-    {RenderState::Lighting, Coding::AsIs},              // 4
-    {RenderState::ShadeMode, Coding::PlusOne},          // 5
-    {RenderState::FillMode, Coding::PlusOne},           // 6
-    {RenderState::Ambient, Coding::AsIs},               // 7
-    {RenderState::AlphaTestEnable, Coding::AsIs},       // 8
-    {RenderState::SrcBlend, Coding::PlusOne},           // 9
-    {RenderState::DestBlend, Coding::PlusOne},          // 10
-    {RenderState::AlphaBlendEnable, Coding::AsIs},      // 11
-    {RenderState::BlendOp, Coding::AsIs},               // 12
-    {RenderState::VertexBlend, Coding::VertexBlend},    // 13
-    {RenderState::IndexedVertexBlendEnable, Coding::AsIs},
-    {RenderState::PointSpriteEnable, Coding::AsIs},     // 15
-    {RenderState::PointSize, Coding::AsIs},
-    {RenderState::PointScaleEnable, Coding::AsIs},
-    {RenderState::PointSizeMin, Coding::AsIs},
-    {RenderState::PointSizeMax, Coding::AsIs},
-    {RenderState::PointScaleA, Coding::AsIs},           // 20
-    {RenderState::PointScaleB, Coding::AsIs},
-    {RenderState::PointScaleC, Coding::AsIs},
-    {RenderState::TextureFactor, Coding::AsIs},
-    {RenderState::SpecularEnable, Coding::AsIs},
-    {RenderState::ClipPlaneEnable, Coding::AsIs},       // 25
-    {RenderState::NormalizeNormals, Coding::AsIs},
-    {RenderState::LocalViewer, Coding::AsIs},
-    {RenderState::StencilEnable, Coding::AsIs},
-    {RenderState::StencilFail, Coding::PlusOne},
-    {RenderState::StencilZFail, Coding::PlusOne},       // 30
-    {RenderState::StencilPass, Coding::PlusOne},
-    {RenderState::StencilFunc, Coding::PlusOne},
-    {RenderState::StencilRef, Coding::AsIs},
-    {RenderState::StencilMask, Coding::AsIs},
-    {RenderState::StencilWriteMask, Coding::AsIs},      // 35
-    {RenderState::FogEnable, Coding::AsIs},
-    {RenderState::FogColor, Coding::AsIs},
-    {RenderState::FogVertexMode, Coding::AsIs},
-    {RenderState::RangeFogEnable, Coding::AsIs},
-    {RenderState::FogStart, Coding::AsIs},              // 40
-    {RenderState::FogEnd, Coding::AsIs},
-    {RenderState::AlphaTestEnable, Coding::AsIs},       // 42: a second index of the same state
-    {RenderState::AlphaFunc, Coding::PlusOne},
-    {RenderState::AlphaRef, Coding::AsIs},
-    {RenderState::ColorWriteEnable, Coding::AsIs},      // 45
-    {RenderState::MultiSampleAntiAlias, Coding::AsIs},
+// One row per abstract render state, in index order.
+constexpr RenderStateRow renderStateRows[Renderer::renderStateCount] = {
+    {RS::zWriteEnable, RenderState::ZWriteEnable, Coding::AsIs},
+    {RS::zFunc, RenderState::ZFunc, Coding::PlusOne},
+    {RS::zBias, RenderState::ZBias, Coding::AsIs},
+    {RS::cullMode, RenderState::CullMode, Coding::PlusOne},
+    {RS::lighting, RenderState::Lighting, Coding::AsIs},
+    {RS::shadeMode, RenderState::ShadeMode, Coding::PlusOne},
+    {RS::fillMode, RenderState::FillMode, Coding::PlusOne},
+    {RS::ambient, RenderState::Ambient, Coding::AsIs},
+    {RS::alphaTestEnable, RenderState::AlphaTestEnable, Coding::AsIs},
+    {RS::srcBlend, RenderState::SrcBlend, Coding::PlusOne},
+    {RS::destBlend, RenderState::DestBlend, Coding::PlusOne},
+    {RS::alphaBlendEnable, RenderState::AlphaBlendEnable, Coding::AsIs},
+    {RS::blendOp, RenderState::BlendOp, Coding::AsIs},
+    {RS::vertexBlend, RenderState::VertexBlend, Coding::VertexBlend},
+    {RS::indexedVertexBlendEnable, RenderState::IndexedVertexBlendEnable, Coding::AsIs},
+    {RS::pointSpriteEnable, RenderState::PointSpriteEnable, Coding::AsIs},
+    {RS::pointSize, RenderState::PointSize, Coding::AsIs},
+    {RS::pointScaleEnable, RenderState::PointScaleEnable, Coding::AsIs},
+    {RS::pointSizeMin, RenderState::PointSizeMin, Coding::AsIs},
+    {RS::pointSizeMax, RenderState::PointSizeMax, Coding::AsIs},
+    {RS::pointScaleA, RenderState::PointScaleA, Coding::AsIs},
+    {RS::pointScaleB, RenderState::PointScaleB, Coding::AsIs},
+    {RS::pointScaleC, RenderState::PointScaleC, Coding::AsIs},
+    {RS::textureFactor, RenderState::TextureFactor, Coding::AsIs},
+    {RS::specularEnable, RenderState::SpecularEnable, Coding::AsIs},
+    {RS::clipPlaneEnable, RenderState::ClipPlaneEnable, Coding::AsIs},
+    {RS::normalizeNormals, RenderState::NormalizeNormals, Coding::AsIs},
+    {RS::localViewer, RenderState::LocalViewer, Coding::AsIs},
+    {RS::stencilEnable, RenderState::StencilEnable, Coding::AsIs},
+    {RS::stencilFail, RenderState::StencilFail, Coding::PlusOne},
+    {RS::stencilZFail, RenderState::StencilZFail, Coding::PlusOne},
+    {RS::stencilPass, RenderState::StencilPass, Coding::PlusOne},
+    {RS::stencilFunc, RenderState::StencilFunc, Coding::PlusOne},
+    {RS::stencilRef, RenderState::StencilRef, Coding::AsIs},
+    {RS::stencilMask, RenderState::StencilMask, Coding::AsIs},
+    {RS::stencilWriteMask, RenderState::StencilWriteMask, Coding::AsIs},
+    {RS::fogEnable, RenderState::FogEnable, Coding::AsIs},
+    {RS::fogColor, RenderState::FogColor, Coding::AsIs},
+    {RS::fogVertexMode, RenderState::FogVertexMode, Coding::AsIs},
+    {RS::rangeFogEnable, RenderState::RangeFogEnable, Coding::AsIs},
+    {RS::fogStart, RenderState::FogStart, Coding::AsIs},
+    {RS::fogEnd, RenderState::FogEnd, Coding::AsIs},
+    // A second index of the device's alpha test.
+    {RS::alphaTestEnableAlias, RenderState::AlphaTestEnable, Coding::AsIs},
+    {RS::alphaFunc, RenderState::AlphaFunc, Coding::PlusOne},
+    {RS::alphaRef, RenderState::AlphaRef, Coding::AsIs},
+    {RS::colorWriteEnable, RenderState::ColorWriteEnable, Coding::AsIs},
+    {RS::multisampleAntialias, RenderState::MultiSampleAntiAlias, Coding::AsIs},
 };
+
+constexpr bool rowsInIndexOrder()
+{
+    for (int i = 0; i < Renderer::renderStateCount; i++)
+        if (renderStateRows[i].index != i) return false;
+    return true;
+}
+static_assert(rowsInIndexOrder(), "renderStateRows must list the states in index order");
 
 int32_t floatValue(float f) { return floatBits(f); }
 
 int32_t defaultRenderState(int index, bool mirrored, bool multiSampled)
 {
     switch (index) {
-    case 0: return 1;
-    case 1: return 3;
-    case 3: return mirrored ? 1 : 2;
-    case 5: return 1;
-    case 6: return 2;
-    case 9: return 1;
-    case 10: return 1;
-    case 12: return 1;
-    case 15: return 1;
-    case 16: return floatValue(0.1f);
-    case 17: return 1;
-    case 18: return floatValue(0.0f);
-    case 19: return floatValue(3000.0f);
-    case 20: return floatValue(0.0f);
-    case 21: return floatValue(0.0f);
-    case 22: return floatValue(1.0f);
-    case 23: return static_cast<int32_t>(0xFF000000u);
-    case 24: return 1;
-    case 26: return 1;
-    case 27: return 1;
-    case 32: return 7;
-    case 34: return -1;
-    case 35: return -1;
-    case 40: return floatValue(0.0f);
-    case 41: return floatValue(0.0f);
-    case 43: return 7;
-    case 45: return 15;
-    case 46: return multiSampled ? 1 : 0;
+    case RS::zWriteEnable: return 1;
+    case RS::zFunc: return Compare::lessEqual;
+    case RS::cullMode: return mirrored ? CullMode::cw : CullMode::ccw;
+    case RS::shadeMode: return ShadeMode::gouraud;
+    case RS::fillMode: return FillMode::solid;
+    case RS::srcBlend: return BlendFactor::one;
+    case RS::destBlend: return BlendFactor::one;
+    case RS::blendOp: return BlendOperation::add;
+    case RS::pointSpriteEnable: return 1;
+    case RS::pointSize: return floatValue(0.1f);
+    case RS::pointScaleEnable: return 1;
+    case RS::pointSizeMin: return floatValue(0.0f);
+    case RS::pointSizeMax: return floatValue(3000.0f);
+    case RS::pointScaleA: return floatValue(0.0f);
+    case RS::pointScaleB: return floatValue(0.0f);
+    case RS::pointScaleC: return floatValue(1.0f);
+    case RS::textureFactor: return static_cast<int32_t>(0xFF000000u);
+    case RS::specularEnable: return 1;
+    case RS::normalizeNormals: return 1;
+    case RS::localViewer: return 1;
+    case RS::stencilFunc: return Compare::always;
+    case RS::stencilMask: return -1;
+    case RS::stencilWriteMask: return -1;
+    case RS::fogStart: return floatValue(0.0f);
+    case RS::fogEnd: return floatValue(0.0f);
+    case RS::alphaFunc: return Compare::always;
+    case RS::colorWriteEnable: return ColorWriteBits::all;
+    case RS::multisampleAntialias: return multiSampled ? 1 : 0;
     default: return 0;
     }
 }
 
-const StageState stageStateRows[Renderer::textureStateCount] = {
-    StageState::AddressU,      StageState::AddressV,     StageState::AddressW,   StageState::BorderColor,
-    StageState::MagFilter,     StageState::MinFilter,    StageState::MipFilter,  StageState::MipMapLodBias,
-    StageState::TexCoordIndex, StageState::TextureTransformFlags, StageState::ColorOp, StageState::AlphaOp,
-    StageState::ColorArg1,     StageState::ColorArg2,    StageState::AlphaArg1,  StageState::AlphaArg2,
-    StageState::BumpEnvMat00,  StageState::BumpEnvMat01, StageState::BumpEnvMat10, StageState::BumpEnvMat11,
+struct StageStateRow {
+    int index;
+    StageState state;
 };
+
+// One row per abstract texture-stage state, in index order.
+constexpr StageStateRow stageStateRows[Renderer::textureStateCount] = {
+    {TSS::addressU, StageState::AddressU},
+    {TSS::addressV, StageState::AddressV},
+    {TSS::addressW, StageState::AddressW},
+    {TSS::borderColor, StageState::BorderColor},
+    {TSS::magFilter, StageState::MagFilter},
+    {TSS::minFilter, StageState::MinFilter},
+    {TSS::mipFilter, StageState::MipFilter},
+    {TSS::mipMapLodBias, StageState::MipMapLodBias},
+    {TSS::texCoordIndex, StageState::TexCoordIndex},
+    {TSS::textureTransformFlags, StageState::TextureTransformFlags},
+    {TSS::colorOp, StageState::ColorOp},
+    {TSS::alphaOp, StageState::AlphaOp},
+    {TSS::colorArg1, StageState::ColorArg1},
+    {TSS::colorArg2, StageState::ColorArg2},
+    {TSS::alphaArg1, StageState::AlphaArg1},
+    {TSS::alphaArg2, StageState::AlphaArg2},
+    {TSS::bumpEnvMat00, StageState::BumpEnvMat00},
+    {TSS::bumpEnvMat01, StageState::BumpEnvMat01},
+    {TSS::bumpEnvMat10, StageState::BumpEnvMat10},
+    {TSS::bumpEnvMat11, StageState::BumpEnvMat11},
+};
+
+constexpr bool stageRowsInIndexOrder()
+{
+    for (int i = 0; i < Renderer::textureStateCount; i++)
+        if (stageStateRows[i].index != i) return false;
+    return true;
+}
+static_assert(stageRowsInIndexOrder(), "stageStateRows must list the states in index order");
 
 int32_t defaultTextureState(int stage, int index)
 {
     switch (index) {
-    case 3: return static_cast<int32_t>(0xFF000000u);
-    case 4:
-    case 5:
-    case 6: return 2;
-    case 7: return floatValue(0.0f);
-    case 10: return stage == 0 ? 3 : 0;
-    case 11: return stage == 0 ? 1 : 0;
-    case 12: return 3;
-    case 14: return 3;
-    case 16: return floatValue(1.0f);
-    case 19: return floatValue(1.0f);
+    case TSS::borderColor: return static_cast<int32_t>(0xFF000000u);
+    case TSS::magFilter:
+    case TSS::minFilter:
+    case TSS::mipFilter: return TextureFilter::linear;
+    case TSS::mipMapLodBias: return floatValue(0.0f);
+    case TSS::colorOp: return stage == 0 ? TextureOp::modulate : TextureOp::disable;
+    case TSS::alphaOp: return stage == 0 ? TextureOp::selectArg1 : TextureOp::disable;
+    case TSS::colorArg1: return TextureArg::texture;
+    case TSS::alphaArg1: return TextureArg::texture;
+    case TSS::bumpEnvMat00: return floatValue(1.0f);
+    case TSS::bumpEnvMat11: return floatValue(1.0f);
     default: return 0;
     }
 }
 
-// The argument vocabulary: 0 current, 1 diffuse, 2 specular, 3 texture, 4 texture factor.
+// The TextureArg vocabulary in the device's argument values.
 uint32_t textureArgument(int32_t value)
 {
-    static const uint32_t arguments[5] = {TexArg::Current, TexArg::Diffuse, TexArg::Specular, TexArg::Texture,
-                                          TexArg::TFactor};
-    if (value >= 0 && value < 5) return arguments[value];
+    static const uint32_t arguments[TextureArg::tFactor + 1] = {TexArg::Current, TexArg::Diffuse, TexArg::Specular,
+                                                                TexArg::Texture, TexArg::TFactor};
+    if (value >= TextureArg::current && value <= TextureArg::tFactor) return arguments[value];
     return static_cast<uint32_t>(value);
 }
 
@@ -159,26 +199,20 @@ bool validStage(int stage, int index)
 void Renderer::setRenderState(int index, int value)
 {
     if (!validRenderState(index) || !lockFlags[index]) return;
-    if (index == 3 && mirror) {
-        if (value == 1)
-            value = 2;
-        else if (value == 2)
-            value = 1;
-    }
-    wantedStates[index] = value;
+    wantedStates[index] = index == RS::cullMode && mirror ? mirroredCull(value) : value;
 }
 
 int Renderer::getRenderState(int index) const { return validRenderState(index) ? wantedStates[index] : 0; }
 
 void Renderer::setRenderStateEnabled(int index, bool enabled)
 {
-    if (index < 0 || index > lockTextureStates || index == 47) return;
+    if (index < 0 || index > lockTextureStates || index == RS::count) return;
     lockFlags[index] = enabled ? 1 : 0;
 }
 
 bool Renderer::isRenderStateEnabled(int index) const
 {
-    if (index < 0 || index > lockTextureStates || index == 47) return false;
+    if (index < 0 || index > lockTextureStates || index == RS::count) return false;
     return lockFlags[index] != 0;
 }
 
@@ -202,9 +236,9 @@ void Renderer::setRenderStateP(int index, int value)
     case Coding::AsIs: break;
     case Coding::PlusOne: v += 1; break;
     case Coding::VertexBlend:
-        if (value == 4)
+        if (value == VertexBlend::tweening)
             v = 255;
-        else if (value == 5)
+        else if (value == VertexBlend::weights0)
             v = 256;
         break;
     }
@@ -222,21 +256,23 @@ void Renderer::setTextureStateP(int stage, int index, int value)
     if (sentStageStates[stage][index] == value) return;
     uint32_t v = static_cast<uint32_t>(value);
     switch (index) {
-    case 0:
-    case 1:
-    case 2:
-    case 10:
-    case 11: v += 1; break;
-    case 8: v = (v << 16) + static_cast<uint32_t>(stage); break;
-    case 9: v = (v & 7u) + ((v & 8u) ? TextureTransform::Projected : 0u); break;
-    case 12:
-    case 13:
-    case 14:
-    case 15: v = textureArgument(value); break;
+    case TSS::addressU:
+    case TSS::addressV:
+    case TSS::addressW:
+    case TSS::colorOp:
+    case TSS::alphaOp: v += 1; break;
+    case TSS::texCoordIndex: v = (v << 16) + static_cast<uint32_t>(stage); break;
+    case TSS::textureTransformFlags:
+        v = (v & 7u) + ((v & TextureTransformFlags::projected) ? TextureTransform::Projected : 0u);
+        break;
+    case TSS::colorArg1:
+    case TSS::colorArg2:
+    case TSS::alphaArg1:
+    case TSS::alphaArg2: v = textureArgument(value); break;
     default: break;
     }
     sentStageStates[stage][index] = value;
-    device->setTextureStageState(static_cast<uint32_t>(stage), stageStateRows[index], v);
+    device->setTextureStageState(static_cast<uint32_t>(stage), stageStateRows[index].state, v);
 }
 
 void Renderer::flushRenderStates()
@@ -261,8 +297,9 @@ void Renderer::resetRenderStates()
     for (int i = 0; i < renderStateCount; i++) lockFlags[i] = 1;
     for (int i = 0; i < renderStateCount; i++) sentStates[i] = -1;
     bool multiSampled = settings->multiSampleType != 0;
-    for (int i = 0; i <= 13; i++) wantedStates[i] = defaultRenderState(i, mirror, multiSampled);
-    for (int i = 14; i < renderStateCount; i++) setRenderState(i, defaultRenderState(i, mirror, multiSampled));
+    for (int i = 0; i <= RS::vertexBlend; i++) wantedStates[i] = defaultRenderState(i, mirror, multiSampled);
+    for (int i = RS::vertexBlend + 1; i < renderStateCount; i++)
+        setRenderState(i, defaultRenderState(i, mirror, multiSampled));
     flushRenderStates();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "render/Renderer.h"
+#include "render/mirroredCull.h"
 
 // Callers give object matrices and a camera placement; the Renderer multiplies in the two
 // pre-transforms, inverts the camera, builds the projection with the viewport's aspect ratio
@@ -92,12 +93,7 @@ void Renderer::setTextureTransform(const Matrix& matrix, int stage)
 void Renderer::setMirror(bool on)
 {
     mirror = on;
-    if (on && lockFlags[3]) {
-        if (wantedStates[3] == 1)
-            wantedStates[3] = 2;
-        else if (wantedStates[3] == 2)
-            wantedStates[3] = 1;
-    }
+    if (on && lockFlags[RS::cullMode]) wantedStates[RS::cullMode] = mirroredCull(wantedStates[RS::cullMode]);
 }
 
 void Renderer::setClipPlane(int index, Vector4 plane)

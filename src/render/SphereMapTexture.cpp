@@ -7,15 +7,15 @@ SphereMapTexture::SphereMapTexture(Renderer* renderer) : Texture(renderer) {}
 void SphereMapTexture::bindToStage(int stage)
 {
     if (!renderer) return;
-    renderer->setTextureState(stage, 9, 2);  // two coordinates through the texture matrix
-    renderer->setTextureState(stage, 8, 1);  // from the camera-space normal
+    renderer->setTextureState(stage, TSS::textureTransformFlags, TextureTransformFlags::count2);
+    renderer->setTextureState(stage, TSS::texCoordIndex, TexCoordGen::cameraSpaceNormal);
 }
 
 void SphereMapTexture::unbindFromStage(int stage)
 {
     if (!renderer) return;
-    renderer->setTextureState(stage, 8, 0);
-    renderer->setTextureState(stage, 9, 0);
+    renderer->setTextureState(stage, TSS::texCoordIndex, TexCoordGen::none);
+    renderer->setTextureState(stage, TSS::textureTransformFlags, TextureTransformFlags::disable);
     renderer->setTextureTransform(Matrix(), stage);
 }
 

@@ -5,23 +5,12 @@
 #include "render/Mesh.h"
 #include "render/MeshDisplay.h"
 #include "render/Renderer.h"
+#include "render/quadFaces.h"
 
 Ref<StencilShadow> stencilShadow;
 
-// The Renderer's abstract states used here, with their abstract values.
 namespace {
 
-constexpr int zWriteEnable = 0, zFunc = 1, cullMode = 3, lighting = 4, shadeMode = 5;
-constexpr int srcBlend = 9, destBlend = 10, alphaBlendEnable = 11;
-constexpr int stencilEnable = 28, stencilFail = 29, stencilZFail = 30, stencilPass = 31;
-constexpr int stencilFunc = 32, stencilRef = 33, stencilMask = 34, stencilWriteMask = 35;
-constexpr int fogEnable = 36, colorWriteEnable = 45;
-
-constexpr int cullCw = 1, cullCcw = 2;
-constexpr int shadeFlat = 0, shadeGouraud = 1;
-constexpr int blendZero = 0, blendOne = 1, blendSrcColor = 2;
-constexpr int compareLessEqual = 3, compareAlways = 7;
-constexpr int stencilKeep = 0, stencilReplace = 2, stencilIncr = 6, stencilDecr = 7;
 constexpr int allBits = -1;
 
 constexpr int markBit0 = 1 << 29;
@@ -32,28 +21,28 @@ bool inside(int index, int count) { return index >= 0 && index < count; }
 // Stencil counting that leaves colour and depth as they are.
 void stencilOnlyStates(Renderer* r, int reference)
 {
-    r->setRenderState(zWriteEnable, 0);
-    r->setRenderState(stencilEnable, 1);
-    r->setRenderState(shadeMode, shadeFlat);
-    r->setRenderState(stencilFunc, compareAlways);
-    r->setRenderState(stencilZFail, stencilKeep);
-    r->setRenderState(stencilFail, stencilKeep);
-    r->setRenderState(stencilRef, reference);
-    r->setRenderState(stencilMask, allBits);
-    r->setRenderState(stencilWriteMask, allBits);
-    r->setRenderState(alphaBlendEnable, 1);
-    r->setRenderState(srcBlend, blendZero);
-    r->setRenderState(destBlend, blendOne);
+    r->setRenderState(RS::zWriteEnable, 0);
+    r->setRenderState(RS::stencilEnable, 1);
+    r->setRenderState(RS::shadeMode, ShadeMode::flat);
+    r->setRenderState(RS::stencilFunc, Compare::always);
+    r->setRenderState(RS::stencilZFail, StencilOperation::keep);
+    r->setRenderState(RS::stencilFail, StencilOperation::keep);
+    r->setRenderState(RS::stencilRef, reference);
+    r->setRenderState(RS::stencilMask, allBits);
+    r->setRenderState(RS::stencilWriteMask, allBits);
+    r->setRenderState(RS::alphaBlendEnable, 1);
+    r->setRenderState(RS::srcBlend, BlendFactor::zero);
+    r->setRenderState(RS::destBlend, BlendFactor::one);
     r->setDeferred(0);
 }
 
 void defaultStates(Renderer* r)
 {
-    r->setRenderState(shadeMode, shadeGouraud);
-    r->setRenderState(cullMode, cullCcw);
-    r->setRenderState(zWriteEnable, 1);
-    r->setRenderState(stencilEnable, 0);
-    r->setRenderState(alphaBlendEnable, 0);
+    r->setRenderState(RS::shadeMode, ShadeMode::gouraud);
+    r->setRenderState(RS::cullMode, CullMode::ccw);
+    r->setRenderState(RS::zWriteEnable, 1);
+    r->setRenderState(RS::stencilEnable, 0);
+    r->setRenderState(RS::alphaBlendEnable, 0);
     r->setDeferred(1);
 }
 
@@ -131,12 +120,9 @@ void StencilShadow::makeMeshes()
     q.vertices[2].set(0.5f, -0.5f, 0);
     q.vertices[3].set(-0.5f, -0.5f, 0);
     q.setNumberOfFaces(2);
-    q.faces[0].setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0)->setMaterial(0);
-    q.faces[1].setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0)->setMaterial(0);
-    TexFaceSet* texFaces = q.getTexFaceSet(0);
-    texFaces->setCount(2);
-    texFaces->get(0)->setIndices(0, 1, 2);
-    texFaces->get(1)->setIndices(2, 3, 0);
+    setQuadFaces(q, 0, false);
+    q.getTexFaceSet(0)->setCount(2);
+    setQuadTexFaces(q, 0, false);
     q.createMeshDisplay(renderer, false);
 }
 
@@ -274,19 +260,19 @@ void StencilShadow::renderVolumes()
 
     // Faces turned towards the camera count up, faces turned away count down: a pixel ends
     // above 128 by the number of volumes in front of it that contain it.
-    renderer->setRenderState(cullMode, cullCcw);
-    renderer->setRenderState(stencilPass, stencilIncr);
-    renderer->setRenderState(stencilZFail, stencilKeep);
-    renderer->setRenderStateEnabled(cullMode, false);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    renderer->setRenderState(RS::stencilPass, StencilOperation::incr);
+    renderer->setRenderState(RS::stencilZFail, StencilOperation::keep);
+    renderer->setRenderStateEnabled(RS::cullMode, false);
     volumeMesh->renderMeshDisplay();
-    renderer->setRenderStateEnabled(cullMode, true);
+    renderer->setRenderStateEnabled(RS::cullMode, true);
 
-    renderer->setRenderState(cullMode, cullCw);
-    renderer->setRenderState(stencilPass, stencilDecr);
-    renderer->setRenderState(stencilZFail, stencilKeep);
-    renderer->setRenderStateEnabled(cullMode, false);
+    renderer->setRenderState(RS::cullMode, CullMode::cw);
+    renderer->setRenderState(RS::stencilPass, StencilOperation::decr);
+    renderer->setRenderState(RS::stencilZFail, StencilOperation::keep);
+    renderer->setRenderStateEnabled(RS::cullMode, false);
     volumeMesh->renderMeshDisplay();
-    renderer->setRenderStateEnabled(cullMode, true);
+    renderer->setRenderStateEnabled(RS::cullMode, true);
 
     defaultStates(renderer);
     renderer->setViewTransform(camera);
@@ -297,18 +283,18 @@ void StencilShadow::renderVolumes()
 void StencilShadow::markCasterStencil(Mesh& mesh, int reference)
 {
     stencilOnlyStates(renderer, reference);
-    renderer->setRenderState(cullMode, cullCcw);
-    renderer->setRenderState(stencilPass, stencilReplace);
-    renderer->setRenderState(stencilZFail, stencilKeep);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    renderer->setRenderState(RS::stencilPass, StencilOperation::replace);
+    renderer->setRenderState(RS::stencilZFail, StencilOperation::keep);
     // A blended caster material sets its own blend factors and switches depth writes back on
     // after its part; neither colour nor depth may change here.
-    renderer->setRenderState(colorWriteEnable, 0);
-    renderer->setRenderStateEnabled(colorWriteEnable, false);
-    renderer->setRenderStateEnabled(zWriteEnable, false);
+    renderer->setRenderState(RS::colorWriteEnable, ColorWriteBits::none);
+    renderer->setRenderStateEnabled(RS::colorWriteEnable, false);
+    renderer->setRenderStateEnabled(RS::zWriteEnable, false);
     mesh.renderMeshDisplay();
-    renderer->setRenderStateEnabled(zWriteEnable, true);
-    renderer->setRenderStateEnabled(colorWriteEnable, true);
-    renderer->setRenderState(colorWriteEnable, 15);
+    renderer->setRenderStateEnabled(RS::zWriteEnable, true);
+    renderer->setRenderStateEnabled(RS::colorWriteEnable, true);
+    renderer->setRenderState(RS::colorWriteEnable, ColorWriteBits::all);
     defaultStates(renderer);
 }
 
@@ -321,31 +307,31 @@ void StencilShadow::darken()
     renderer->setProjection(overlay);
     renderer->setDeferred(0);
 
-    // The mode's drawing leaves its stage, lighting, fog and colour-mask states behind.
+    // The mode's drawing leaves its stage, RS::lighting, fog and colour-mask states behind.
     renderer->resetTextureStates();
     renderer->setTexture(0, nullptr);
-    renderer->setRenderState(lighting, 0);
-    renderer->setRenderState(fogEnable, 0);
-    renderer->setRenderState(colorWriteEnable, 15);
+    renderer->setRenderState(RS::lighting, 0);
+    renderer->setRenderState(RS::fogEnable, 0);
+    renderer->setRenderState(RS::colorWriteEnable, ColorWriteBits::all);
 
-    renderer->setRenderState(zWriteEnable, 0);
-    renderer->setRenderState(zFunc, compareAlways);
-    renderer->setRenderState(stencilEnable, 1);
-    renderer->setRenderState(alphaBlendEnable, 1);
-    renderer->setRenderState(srcBlend, blendZero);
-    renderer->setRenderState(destBlend, blendSrcColor);
-    renderer->setRenderState(stencilRef, 129);
-    renderer->setRenderState(stencilFunc, compareLessEqual);
-    renderer->setRenderState(stencilPass, stencilKeep);
-    renderer->setRenderState(stencilFail, stencilKeep);
-    renderer->setRenderState(stencilZFail, stencilKeep);
+    renderer->setRenderState(RS::zWriteEnable, 0);
+    renderer->setRenderState(RS::zFunc, Compare::always);
+    renderer->setRenderState(RS::stencilEnable, 1);
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::zero);
+    renderer->setRenderState(RS::destBlend, BlendFactor::srcColor);
+    renderer->setRenderState(RS::stencilRef, 129);
+    renderer->setRenderState(RS::stencilFunc, Compare::lessEqual);
+    renderer->setRenderState(RS::stencilPass, StencilOperation::keep);
+    renderer->setRenderState(RS::stencilFail, StencilOperation::keep);
+    renderer->setRenderState(RS::stencilZFail, StencilOperation::keep);
     screenQuad->renderMeshDisplay();
 
-    renderer->setRenderState(cullMode, cullCcw);
-    renderer->setRenderState(zWriteEnable, 1);
-    renderer->setRenderState(zFunc, compareLessEqual);
-    renderer->setRenderState(stencilEnable, 0);
-    renderer->setRenderState(alphaBlendEnable, 0);
+    renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    renderer->setRenderState(RS::zWriteEnable, 1);
+    renderer->setRenderState(RS::zFunc, Compare::lessEqual);
+    renderer->setRenderState(RS::stencilEnable, 0);
+    renderer->setRenderState(RS::alphaBlendEnable, 0);
     renderer->setDeferred(1);
     renderer->setProjection(saved);
 }

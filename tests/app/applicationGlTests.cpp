@@ -20,7 +20,7 @@
 #include "io/dataPath.h"
 #include "host/gfx/RecordingDevice.h"
 #include "host/midi/FakeMidiInput.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "host/window/hostEvents.h"
 #include "platform/Midi.h"
 #include "platform/SoundSystem.h"

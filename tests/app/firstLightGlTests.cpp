@@ -2,7 +2,8 @@
 // driver and SDL's offscreen GL, a mode registered through the factory that loads the first-light
 // sample scene through the scene manager, lights and animates it and prints a text, and
 // render-out writing its frames. The runs work on a copy of the sample show in a folder of their
-// own, with that folder as working directory, as the program is started.
+// own, with that folder as working directory, as the program is started. Set GFX_TEST_PICTURES
+// to a folder to get the frames of the first run.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,10 @@ protected:
             fs::copy(entry.path(), program / name, fs::copy_options::recursive);
         }
         reference = new ProgramRun(runProgram(""));
+        // The frames as written, for looking at them (and comparing runs) while developing.
+        if (const char* folder = std::getenv("GFX_TEST_PICTURES"))
+            for (const auto& [name, bytes] : reference->files)
+                std::ofstream(fs::path(folder) / ("firstLight-" + name), std::ios::binary) << bytes;
     }
     static void TearDownTestSuite()
     {

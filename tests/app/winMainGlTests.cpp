@@ -92,7 +92,7 @@ TEST(WinMainGl, HeadlessRunWritesThreeFramesAndEndsCleanly)
         float shade = float(probe.steps.size()) / 3.0f;
         renderer->clear(3, Color(0.2f, 0.2f + 0.6f * shade, 0.8f - 0.6f * shade, 1), 0, 1.0f);
         Projection kept = setScreenSpace(renderer);
-        renderer->setRenderState(4, 0);
+        renderer->setRenderState(RS::lighting, 0);
         quad->renderMeshDisplay();
         renderer->setProjection(kept);
     };

@@ -143,13 +143,13 @@ TEST_F(CollidingBoxes, DrawsInPassesOneAndSixteenOnlyWhileEnabled)
         for (int pass : {passNormal, passReflection, passScreenFilter, passMirror, passGlow, passProjector}) {
             SCOPED_TRACE(std::to_string(pass) + (enabled ? " enabled" : " disabled"));
             effect->setEnabled(enabled);
-            gfx.renderer->setRenderState(4, 1);
+            gfx.renderer->setRenderState(RS::lighting, 1);
             size_t draws = gfx.device()->draws().size();
             effect->render(nullptr, pass);
             size_t drawn = gfx.device()->draws().size() - draws;
             bool drawsHere = enabled && (pass == passNormal || pass == passGlow);
             EXPECT_EQ(drawn, drawsHere ? 2u : 0u);
-            EXPECT_EQ(gfx.renderer->getRenderState(4), drawsHere ? 0 : 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::lighting), drawsHere ? 0 : 1);
             for (size_t i = draws; i < gfx.device()->draws().size(); i++) {
                 const DrawRecord& d = gfx.device()->draws()[i];
                 EXPECT_EQ(d.primitiveCount, 12u);

@@ -151,8 +151,8 @@ TEST_F(TunnelTube, BuildsItsDisplayAtTheFirstRenderAndDrawsAdditivelyInItsPasses
         EXPECT_EQ(d.stageState(0, StageState::AddressV), gfxValue(Address::Wrap));
         EXPECT_TRUE(d.textures[0] != nullptr);
         EXPECT_EQ(gfx.renderer->getDeferredTriangleCount(), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
     // Built once, not again at every render.

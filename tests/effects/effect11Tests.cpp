@@ -182,9 +182,9 @@ TEST_F(MaskedFadeIn, DrawsAdditivelyOverTheScreenInNormalAndGlowPasses)
             EXPECT_EQ(triangles, 5000u);
             // Left behind: depth writes on, LESSEQUAL, blending off, depth-sorted drawing, the
             // caller's projection.
-            EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(1), 3);
-            EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::lessEqual);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
             EXPECT_EQ(gfx.renderer->getDeferred(), 1);
             EXPECT_FLOAT_EQ(gfx.renderer->getProjection().nearZ, 0.5f);
             EXPECT_FALSE(gfx.renderer->getProjection().orthographic);

@@ -91,10 +91,10 @@ TEST_F(KaleidoscopeGl, CopiesAreCutWhereTheyReachIntoTheNeighbouringOctant)
     };
     Ref<Image> cut = draw("KaleidoscopeCut");
     // With the clip-plane state held at 0 the copies are drawn whole.
-    renderer->setRenderState(25, 0);
-    renderer->setRenderStateEnabled(25, false);
+    renderer->setRenderState(RS::clipPlaneEnable, 0);
+    renderer->setRenderStateEnabled(RS::clipPlaneEnable, false);
     Ref<Image> whole = draw("KaleidoscopeWhole");
-    renderer->setRenderStateEnabled(25, true);
+    renderer->setRenderStateEnabled(RS::clipPlaneEnable, true);
 
     int cutPixels = 0, wholePixels = 0, onlyInCut = 0;
     for (int y = 0; y < height; y++) {

@@ -134,7 +134,7 @@ TEST_F(Kaleidoscope, EightClippedCopiesInItsPasses)
         Matrix pre;
         if (pass == passMirror) pre.setReflection(Vector4(0, 1, 0, 0));
         r.setObjectPreTransform(pre);
-        r.setRenderState(25, 1);
+        r.setRenderState(RS::clipPlaneEnable, 1);
         r.setMirror(true);
         std::vector<int> before = states();
         size_t first = device.draws().size();
@@ -169,9 +169,10 @@ TEST_F(Kaleidoscope, EightClippedCopiesInItsPasses)
         }
         // Only its own clip planes are switched off again; the mirror flag is the kept one and
         // no lock is left.
-        EXPECT_EQ(r.getRenderState(25), 1);
+        EXPECT_EQ(r.getRenderState(RS::clipPlaneEnable), 1);
         EXPECT_TRUE(r.isMirror());
-        for (int index : {3, 4, Renderer::lockTextures}) EXPECT_TRUE(r.isRenderStateEnabled(index));
+        for (int index : {int(RS::cullMode), int(RS::lighting), int(RSLock::textures)})
+            EXPECT_TRUE(r.isRenderStateEnabled(index));
         for (int slot = 0; slot < r.getLightSlotCount(); slot++) EXPECT_EQ(r.getLightInSlot(slot), nullptr);
     }
     r.setMirror(false);
@@ -233,5 +234,5 @@ TEST_F(Kaleidoscope, MissingObjectIsReportedAndDrawsNothing)
     kaleidoscope->advanceTime(0.1);
     kaleidoscope->render(nullptr, passNormal);
     EXPECT_EQ(gfx.device()->draws().size(), before);
-    EXPECT_EQ(gfx.renderer->getRenderState(25), 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::clipPlaneEnable), 0);
 }

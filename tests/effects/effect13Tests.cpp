@@ -316,8 +316,8 @@ TEST_F(LayoutTest, DrawnAtOnceInScreenSpaceWithTheStatesPutBack)
     // Quad coordinates are camera-space ones: the world matrix is the camera.
     EXPECT_TRUE(draw.state.world.equals(camera));
 
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     Projection after = gfx.renderer->getProjection();
     EXPECT_EQ(after.nearZ, scene.nearZ);

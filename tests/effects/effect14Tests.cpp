@@ -174,12 +174,12 @@ TEST_F(PlasmaField, DrawsUnderTheEyeInItsPasses)
     for (int pass : {passNormal, passReflection, passScreenFilter, passMirror, passGlow, passProjector}) {
         SCOPED_TRACE(pass);
         size_t drawn = gfx.device()->draws().size();
-        gfx.renderer->setRenderState(0, 0);
+        gfx.renderer->setRenderState(RS::zWriteEnable, 0);
         f->render(nullptr, pass);
         bool draws = pass == passNormal || pass == passGlow;
         ASSERT_EQ(gfx.device()->draws().size() > drawn, draws);
         if (!draws) {
-            EXPECT_EQ(gfx.renderer->getRenderState(0), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 0);
             continue;
         }
         const DrawRecord& draw = *gfx.device()->lastDraw();
@@ -192,8 +192,8 @@ TEST_F(PlasmaField, DrawsUnderTheEyeInItsPasses)
         EXPECT_FLOAT_EQ(draw.state.world.m41, 310.0f);
         EXPECT_FLOAT_EQ(draw.state.world.m42, -400.0f);
         EXPECT_FLOAT_EQ(draw.state.world.m43, -30.0f);
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
     size_t drawn = gfx.device()->draws().size();

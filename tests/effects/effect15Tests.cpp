@@ -192,7 +192,7 @@ TEST_F(RippleWater, DrawsInItsPassesWithTheNewestHeights)
     for (int pass : {passNormal, passReflection, passScreenFilter, passMirror, passGlow, passProjector}) {
         SCOPED_TRACE(pass);
         size_t drawn = gfx.device()->draws().size();
-        gfx.renderer->setRenderState(11, 1);
+        gfx.renderer->setRenderState(RS::alphaBlendEnable, 1);
         w->render(nullptr, pass);
         bool draws = pass == passNormal || pass == passReflection || pass == passGlow;
         ASSERT_EQ(gfx.device()->draws().size() > drawn, draws);
@@ -204,8 +204,8 @@ TEST_F(RippleWater, DrawsInItsPassesWithTheNewestHeights)
         EXPECT_EQ(draw.renderState(RenderState::ZWriteEnable), 1u);
         EXPECT_TRUE(draw.textures[0] != nullptr);
         EXPECT_FLOAT_EQ(draw.state.world.m42, -40.0f);
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
     EXPECT_EQ(gfx.device()->draws().back().primitiveCount, 5000u);

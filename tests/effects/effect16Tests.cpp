@@ -159,10 +159,10 @@ TEST_F(SoftDots, SubtractsInNormalAndGlowPassesAndRestoresTheStates)
                 EXPECT_TRUE(draw.textures[0] != nullptr);
                 EXPECT_FLOAT_EQ(draw.state.projection.m44, 1.0f);  // orthographic
             }
-            EXPECT_EQ(gfx.renderer->getRenderState(12), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
-            EXPECT_EQ(gfx.renderer->getRenderState(3), 2);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::blendOp), BlendOperation::add);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::cullMode), CullMode::ccw);
             EXPECT_EQ(gfx.renderer->getDeferred(), 1);
             EXPECT_FALSE(gfx.renderer->getProjection().orthographic);
         }

@@ -144,8 +144,8 @@ TEST_F(BumpWater, DrawsTheSurfaceUnderTheEyeWithItsThreeStages)
 
     // Afterwards: no textures on the three stages, z-write on, blending off, sorted drawing.
     for (int stage = 0; stage < 3; stage++) EXPECT_EQ(gfx.device()->state().textures[stage], nullptr);
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
 }
 

@@ -46,16 +46,16 @@ TEST_F(BranchingTubes, DrawnAdditivelyAtTheTransformInNormalAndGlowPassesOnly)
         for (int pass : {passNormal, passReflection, passScreenFilter, passMirror, passGlow, passProjector}) {
             SCOPED_TRACE(testing::Message() << "pass " << pass << " enabled " << enabled);
             // States an earlier component might have left, which the tubes must not rely on.
-            r.setRenderState(4, 1);
-            r.setRenderState(12, 3);
+            r.setRenderState(RS::lighting, 1);
+            r.setRenderState(RS::blendOp, BlendOperation::revSubtract);
             r.setDeferred(1);
             size_t before = gfx.device()->draws().size();
             tubes->render(nullptr, pass);
             bool draws = enabled && (pass == passNormal || pass == passGlow);
             ASSERT_EQ(gfx.device()->draws().size() - before, draws ? 1u : 0u);
             if (!draws) {
-                EXPECT_EQ(r.getRenderState(4), 1);
-                EXPECT_EQ(r.getRenderState(12), 3);
+                EXPECT_EQ(r.getRenderState(RS::lighting), 1);
+                EXPECT_EQ(r.getRenderState(RS::blendOp), BlendOperation::revSubtract);
                 continue;
             }
             const DrawRecord& draw = *gfx.device()->lastDraw();
@@ -71,9 +71,9 @@ TEST_F(BranchingTubes, DrawnAdditivelyAtTheTransformInNormalAndGlowPassesOnly)
             EXPECT_EQ(int(draw.primitiveCount), tubes->getMesh()->getNumFaces());
             // Afterwards: depth writes on, blending off, depth-sorted drawing, as the next
             // component expects.
-            EXPECT_EQ(r.getRenderState(0), 1);
-            EXPECT_EQ(r.getRenderState(11), 0);
-            EXPECT_EQ(r.getRenderState(12), 1);
+            EXPECT_EQ(r.getRenderState(RS::zWriteEnable), 1);
+            EXPECT_EQ(r.getRenderState(RS::alphaBlendEnable), 0);
+            EXPECT_EQ(r.getRenderState(RS::blendOp), BlendOperation::add);
             EXPECT_EQ(r.getDeferred(), 1);
         }
     }

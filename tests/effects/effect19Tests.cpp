@@ -167,8 +167,8 @@ TEST_F(GlowBursts, DrawsInPassesOneAndSixteenOnlyWhileEnabled)
             }
             EXPECT_EQ(blendOps, std::set<uint32_t>({1u, 3u}));
             // Blending off, z-write on and deferred drawing on again afterwards.
-            EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
             EXPECT_EQ(gfx.renderer->getDeferred(), 1);
         }
     }

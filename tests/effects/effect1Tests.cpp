@@ -134,7 +134,7 @@ TEST_F(LatticeFlight, DrawsThreeTurnedSetsAdditivelyInItsPasses)
 
     for (int pass : {passNormal, passReflection, passScreenFilter, passMirror, passGlow, passProjector}) {
         SCOPED_TRACE(pass);
-        gfx.renderer->setRenderState(0, 1);
+        gfx.renderer->setRenderState(RS::zWriteEnable, 1);
         std::vector<DrawRecord> draws = drawsOf(lattice, pass);
         bool drawn = pass == passNormal || pass == passScreenFilter || pass == passGlow;
         if (!drawn) {
@@ -158,8 +158,8 @@ TEST_F(LatticeFlight, DrawsThreeTurnedSetsAdditivelyInItsPasses)
         }
         // Drawn at once, never collected, and the frame's conventions afterwards.
         EXPECT_EQ(gfx.renderer->getDeferredTriangleCount(), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
 

@@ -19,7 +19,7 @@ int bits(float f)
 std::vector<int> fogStates(Renderer& r)
 {
     std::vector<int> states;
-    for (int i = 36; i <= 41; i++) states.push_back(r.getRenderState(i));
+    for (int i = RS::fogEnable; i <= RS::fogEnd; i++) states.push_back(r.getRenderState(i));
     return states;
 }
 
@@ -33,7 +33,7 @@ protected:
     // A marker in every fog state, so that any change shows.
     void markFogStates()
     {
-        for (int i = 36; i <= 41; i++) gfx.renderer->setRenderState(i, 77);
+        for (int i = RS::fogEnable; i <= RS::fogEnd; i++) gfx.renderer->setRenderState(i, 77);
     }
     RecordingRenderer gfx;
 };

@@ -151,10 +151,10 @@ TEST_F(DimensionFog, FieldOfTilesUprightAndTurnedInItsPasses)
                 EXPECT_NEAR(world.m22, c.turn, 1e-6);
                 EXPECT_NEAR(world.m33, c.turn, 1e-6);
             }
-            EXPECT_EQ(gfx.renderer->getRenderState(3), 2);
-            EXPECT_EQ(gfx.renderer->getRenderState(12), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::cullMode), CullMode::ccw);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::blendOp), BlendOperation::add);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
             EXPECT_EQ(gfx.renderer->getDeferred(), 1);
         }
     }

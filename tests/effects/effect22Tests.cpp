@@ -171,8 +171,8 @@ TEST_F(RisingBubbles, DrawsInPassesOneAndSixteenOnlyWhileEnabled)
                 EXPECT_EQ(d.renderState(RenderState::DestBlend), 2u);
                 EXPECT_TRUE(d.textures[0] != nullptr);
             }
-            EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
             EXPECT_EQ(gfx.renderer->getDeferred(), 1);
         }
     }

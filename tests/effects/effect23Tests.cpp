@@ -181,7 +181,7 @@ TEST_F(SpikeTunnel, DrawsLitInItsFrameAndLeavesEveryLightOff)
         EXPECT_EQ(triangles, 120000u);
         EXPECT_FALSE(other.isEnabled());
         EXPECT_FALSE(tunnel.getLight()->isEnabled());
-        EXPECT_EQ(gfx.renderer->getRenderState(4), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::lighting), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
 

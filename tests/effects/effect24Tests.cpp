@@ -84,9 +84,9 @@ TEST_F(BoxCloud, PulseOffDrawsTheCloudOnceAndLeavesTheBlendStates)
 {
     Effect24 cloud(gfx.renderer.get());
     cloud.init();
-    gfx.renderer->setRenderState(9, 4);
-    gfx.renderer->setRenderState(10, 5);
-    gfx.renderer->setRenderState(12, 3);
+    gfx.renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    gfx.renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
+    gfx.renderer->setRenderState(RS::blendOp, BlendOperation::revSubtract);
     for (int pass : {passNormal, passGlow}) {
         SCOPED_TRACE(pass);
         gfx.renderer->setObjectTransform(Matrix(Vector3(5, 6, 7)), 0);
@@ -100,9 +100,9 @@ TEST_F(BoxCloud, PulseOffDrawsTheCloudOnceAndLeavesTheBlendStates)
             EXPECT_TRUE(d.state.world.equals(Matrix()));
         }
         EXPECT_EQ(triangles, 12u * Effect24::boxCount);
-        EXPECT_EQ(gfx.renderer->getRenderState(9), 4);
-        EXPECT_EQ(gfx.renderer->getRenderState(10), 5);
-        EXPECT_EQ(gfx.renderer->getRenderState(12), 3);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::srcBlend), BlendFactor::srcAlpha);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::destBlend), BlendFactor::invSrcAlpha);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::blendOp), BlendOperation::revSubtract);
     }
     EXPECT_FALSE(log.quit()) << log.joined();
 }
@@ -136,9 +136,9 @@ TEST_F(BoxCloud, PulseCopySwellsAdditivelyOncePerSecond)
                 for (int k = 0; k < 4; k++)
                     EXPECT_NEAR(d.state.world.get(r, k), r == k ? (r < 3 ? c.scale : 1.0f) : 0.0f, 1e-4f);
         }
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(3), 2);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::cullMode), CullMode::ccw);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
     EXPECT_FALSE(log.quit()) << log.joined();

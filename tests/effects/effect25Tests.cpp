@@ -179,10 +179,10 @@ TEST_F(HairBall, RibbonsFaceTheCameraOfTheFirstPassAfterAStep)
     EXPECT_NE(moved[0].vertices, first[0].vertices);
     EXPECT_NEAR((mesh->vertices[1] - mesh->vertices[0] - Vector3(2.6f, 2.6f, 0)).length(), 0, 1e-4f);
 
-    EXPECT_EQ(gfx.renderer->getRenderState(3), 2);
-    EXPECT_EQ(gfx.renderer->getRenderState(12), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::cullMode), CullMode::ccw);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::blendOp), BlendOperation::add);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     EXPECT_FALSE(log.quit()) << log.joined();
 }

@@ -140,7 +140,7 @@ TEST_F(WaveBanner, DrawsInItsPassesOnlyWhileEnabled)
     banner.init("bflag", 4, 6, 10, 25, 0.8f, 1, 0, 1);
     for (int pass : {1, 2, 4, 8, 16, 32}) {
         SCOPED_TRACE(pass);
-        gfx.renderer->setRenderState(4, 1);
+        gfx.renderer->setRenderState(RS::lighting, 1);
         size_t first = gfx.device()->draws().size();
         banner.render(nullptr, pass);
         const auto& draws = gfx.device()->draws();

@@ -124,7 +124,7 @@ TEST_F(ParticleLatticeTest, DrawsAtOnceInPassesOneAndSixteenAndRestoresTheStates
     Renderer& r = *gfx.renderer;
     for (int pass : {1, 2, 4, 8, 16, 32}) {
         SCOPED_TRACE(pass);
-        r.setRenderState(4, 1);
+        r.setRenderState(RS::lighting, 1);
         size_t first = draws();
         effect.render(nullptr, pass);
         if (pass != passNormal && pass != passGlow) {
@@ -142,9 +142,9 @@ TEST_F(ParticleLatticeTest, DrawsAtOnceInPassesOneAndSixteenAndRestoresTheStates
         EXPECT_EQ(triangles, 4000u);
         EXPECT_EQ(r.getDeferredTriangleCount(), 0);
         EXPECT_EQ(r.getDeferred(), 1);
-        EXPECT_TRUE(r.isRenderStateEnabled(Renderer::lockDeferred));
-        EXPECT_EQ(r.getRenderState(0), 1);
-        EXPECT_EQ(r.getRenderState(11), 0);
+        EXPECT_TRUE(r.isRenderStateEnabled(RSLock::deferred));
+        EXPECT_EQ(r.getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(r.getRenderState(RS::alphaBlendEnable), 0);
     }
 
     effect.setEnabled(false);

@@ -151,12 +151,12 @@ TEST_F(LSystemPlant, PassesDrawnAndStatesLeftBehind)
         for (int pass : {passNormal, passReflection, passScreenFilter, passMirror, passGlow, passProjector}) {
             SCOPED_TRACE(testing::Message() << "pass " << pass << " enabled " << enabled);
             r.setDeferred(1);
-            r.setRenderState(11, 0);
+            r.setRenderState(RS::alphaBlendEnable, 0);
             size_t before = device.draws().size();
             plant->render(nullptr, pass);
-            EXPECT_TRUE(r.isRenderStateEnabled(4));
-            EXPECT_TRUE(r.isRenderStateEnabled(Renderer::lockTextures));
-            EXPECT_EQ(r.getRenderState(11), 0);
+            EXPECT_TRUE(r.isRenderStateEnabled(RS::lighting));
+            EXPECT_TRUE(r.isRenderStateEnabled(RSLock::textures));
+            EXPECT_EQ(r.getRenderState(RS::alphaBlendEnable), 0);
             EXPECT_EQ(r.getDeferred(), 1);
             const bool additive = enabled && (pass == passNormal || pass == passGlow);
             const bool once = enabled && pass == passScreenFilter;

@@ -150,12 +150,12 @@ TEST_F(WobblingPicture, DrawsOverTheWholePictureInItsPassesAndPutsTheFrameBack)
 
     for (int pass : {passNormal, passReflection, passScreenFilter, passMirror, passGlow, passProjector}) {
         SCOPED_TRACE(pass);
-        gfx.renderer->setRenderState(1, 7);
+        gfx.renderer->setRenderState(RS::zFunc, Compare::always);
         std::vector<DrawRecord> draws = drawsOf(effect, pass);
         bool drawn = pass == passNormal || pass == passGlow;
         if (!drawn) {
             EXPECT_TRUE(draws.empty());
-            EXPECT_EQ(gfx.renderer->getRenderState(1), 7);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::always);
             continue;
         }
         ASSERT_FALSE(draws.empty());
@@ -182,9 +182,9 @@ TEST_F(WobblingPicture, DrawsOverTheWholePictureInItsPassesAndPutsTheFrameBack)
         EXPECT_EQ(after.top, frame.top);
         EXPECT_EQ(after.farZ, frame.farZ);
         EXPECT_FALSE(after.orthographic);
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(1), 3);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::lessEqual);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
         EXPECT_EQ(gfx.renderer->getDeferredTriangleCount(), 0);
         EXPECT_FALSE(effect.isDisplayDirty());

@@ -186,8 +186,8 @@ TEST_F(FurShells, DrawsTheObjectThenBlendedShellsInNormalAndGlowPasses)
         EXPECT_EQ(shells.stageState(0, StageState::AddressU), gfxValue(Address::Wrap));
         EXPECT_EQ(shells.stageState(0, StageState::AddressV), gfxValue(Address::Wrap));
         EXPECT_EQ(gfx.renderer->getDeferredTriangleCount(), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
     for (int pass : {passReflection, passScreenFilter, passMirror, passProjector})

@@ -122,7 +122,7 @@ TEST_F(RingLayers, LayersTrailEachOtherAdditivelyInNormalAndGlowPasses)
         SCOPED_TRACE(c.time);
         rings.advanceTime(c.time - rings.getTime());
         for (int pass : {passNormal, passGlow}) {
-            gfx.renderer->setRenderState(0, 1);
+            gfx.renderer->setRenderState(RS::zWriteEnable, 1);
             std::vector<DrawRecord> draws = drawsOf(rings, pass);
             ASSERT_EQ(draws.size(), 16u);
             for (int i = 0; i < 16; i++) {
@@ -142,8 +142,8 @@ TEST_F(RingLayers, LayersTrailEachOtherAdditivelyInNormalAndGlowPasses)
                 EXPECT_EQ(d.stageState(0, StageState::AddressV), gfxValue(Address::Wrap));
             }
             EXPECT_EQ(gfx.renderer->getDeferredTriangleCount(), 0);
-            EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
             EXPECT_EQ(gfx.renderer->getDeferred(), 1);
         }
         for (int pass : {passReflection, passScreenFilter, passMirror, passProjector})

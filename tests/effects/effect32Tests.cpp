@@ -175,12 +175,12 @@ TEST_F(HoledBox, CentredSphereTouchesEveryWallAndPunchesNoHole)
         EXPECT_EQ(box.renderState(RenderState::ZWriteEnable), 1u);
         EXPECT_EQ(box.textures[0], effect.getCubeMap()->getD3DTexture().get());
 
-        EXPECT_EQ(gfx.renderer->getRenderState(9), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(1), 3);
-        EXPECT_EQ(gfx.renderer->getRenderState(25), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
-        EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(3));
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::srcBlend), BlendFactor::zero);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::lessEqual);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::clipPlaneEnable), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
+        EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(RS::cullMode));
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
     for (int pass : {passReflection, passScreenFilter, passMirror, passProjector})

@@ -141,10 +141,10 @@ TEST_F(SpiralTubes, FortyTubesSpinAndScrollDownThroughOneLength)
                     for (int k = 0; k < 4; k++)
                         EXPECT_NEAR(d.state.world.get(r, k), expected.get(r, k), r == 3 ? 0.05f : 1e-3f) << i;
             }
-            EXPECT_EQ(gfx.renderer->getRenderState(1), 3);
-            EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
-            EXPECT_EQ(gfx.renderer->getRenderState(9), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(10), 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::lessEqual);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::srcBlend), BlendFactor::one);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::destBlend), BlendFactor::one);
             EXPECT_EQ(gfx.renderer->getDeferred(), 1);
         }
         for (int pass : {passReflection, passMirror, passProjector}) EXPECT_TRUE(drawsOf(spirals, pass).empty()) << pass;

@@ -333,8 +333,8 @@ TEST_F(VertexTrails, ObjectInThreePassesTrailsMoveInTheNormalPassAndDrawInNormal
 
     // Afterwards the world matrix is the placement again and the states are the usual ones.
     EXPECT_EQ(gfx.renderer->getObjectTransform(0).m43, 500);
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     EXPECT_FALSE(log.quit()) << log.joined();
 }
@@ -365,6 +365,6 @@ TEST_F(VertexTrails, MissingObjectIsReportedAndTheEffectDrawsNothingOfIt)
     EXPECT_TRUE(log.quit());
     EXPECT_EQ(effect.getTrailSetCount(), 0);
     EXPECT_TRUE(drawsOf(effect, passNormal).empty());
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
 }

@@ -171,11 +171,11 @@ TEST_F(OrbitStreaks, MoveInTheNormalPassDrawInNormalAndGlowOnlySetStatesInTheFil
 
     // The screen-filter pass draws nothing, but the field takes the effect's time and the
     // states are set and reset.
-    gfx.renderer->setRenderState(0, 0);
+    gfx.renderer->setRenderState(RS::zWriteEnable, 0);
     gfx.renderer->setDeferred(0);
     EXPECT_TRUE(drawsOf(effect, passScreenFilter).empty());
     EXPECT_EQ(field.getTime(), 2.0f);
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
 
     std::vector<DrawRecord> glow = drawsOf(effect, passGlow);
@@ -196,8 +196,8 @@ TEST_F(OrbitStreaks, MoveInTheNormalPassDrawInNormalAndGlowOnlySetStatesInTheFil
     EXPECT_EQ(lines.renderState(RenderState::Lighting), 0u);
     EXPECT_EQ(lines.textures[0], nullptr);
 
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     EXPECT_FALSE(log.quit()) << log.joined();
 }

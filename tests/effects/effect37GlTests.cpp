@@ -43,7 +43,7 @@ public:
     void render(Object* caller, int pass) override
     {
         projector->renderProjectorView(caller, pass);
-        renderer->setRenderState(4, 0);
+        renderer->setRenderState(RS::lighting, 0);
         renderer->setObjectTransform(Matrix(Vector3(-100, 0, 0)), 0);
         wall->renderMeshDisplay();
         renderer->drawDeferred();

@@ -54,14 +54,14 @@ public:
                          renderer->getProjection(), renderer->getDevice() ? drawCount() : 0});
         projector->renderProjectorView(caller, pass);
         if (pass == passProjector) {
-            renderer->setRenderState(45, 15);
-            renderer->setRenderState(0, 1);
-            renderer->setRenderState(4, 1);
-            renderer->setRenderState(11, 0);
-            renderer->setRenderState(9, 4);
-            renderer->setRenderState(10, 5);
+            renderer->setRenderState(RS::colorWriteEnable, ColorWriteBits::all);
+            renderer->setRenderState(RS::zWriteEnable, 1);
+            renderer->setRenderState(RS::lighting, 1);
+            renderer->setRenderState(RS::alphaBlendEnable, 0);
+            renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+            renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
             renderer->setTexture(0, nullptr);
-            renderer->setTextureState(0, 8, 0);
+            renderer->setTextureState(0, TSS::texCoordIndex, TexCoordGen::none);
             renderer->setDeferred(1);
         }
         renderer->setObjectTransform(Matrix(), 0);
@@ -181,9 +181,9 @@ TEST_F(LightProjector, ProjectorViewWritesDepthOnlyFromTheProjector)
     EXPECT_EQ(gfx.device()->renderTarget(), backBuffer);
     EXPECT_TRUE(gfx.renderer->getViewTransform().equals(camera));
     EXPECT_FLOAT_EQ(gfx.renderer->getProjection().nearZ, 0.5f);
-    EXPECT_EQ(gfx.renderer->getRenderState(45), 15);
-    EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(45));
-    EXPECT_EQ(gfx.renderer->getRenderState(5), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::colorWriteEnable), ColorWriteBits::all);
+    EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(RS::colorWriteEnable));
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::shadeMode), ShadeMode::gouraud);
 }
 
 TEST_F(LightProjector, LitReRenderDrawsEverySurfaceAdditivelyThroughTheDepthMap)
@@ -219,13 +219,13 @@ TEST_F(LightProjector, LitReRenderDrawsEverySurfaceAdditivelyThroughTheDepthMap)
     EXPECT_EQ(model.renderState(RenderState::ZWriteEnable), 1u);
     EXPECT_EQ(model.renderState(RenderState::AlphaBlendEnable), 0u);
 
-    for (int index : {Renderer::lockTextures, Renderer::lockTextureStates, 11, 9, 10, 0, Renderer::lockDeferred, 4})
+    for (int index : {RSLock::textures, RSLock::textureStates, 11, 9, 10, 0, RSLock::deferred, 4})
         EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(index)) << index;
-    EXPECT_EQ(gfx.renderer->getTextureState(0, 8), 0);
-    EXPECT_EQ(gfx.renderer->getTextureState(0, 9), 0);
+    EXPECT_EQ(gfx.renderer->getTextureState(0, TSS::texCoordIndex), TexCoordGen::none);
+    EXPECT_EQ(gfx.renderer->getTextureState(0, TSS::textureTransformFlags), TextureTransformFlags::disable);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
 }
 
 TEST_F(LightProjector, OnlyTheNormalPassOfAnEnabledProjectorActs)
@@ -254,9 +254,9 @@ TEST_F(LightProjector, SortedGeometryLeftByTheSceneIsDrawnBeforeTheLitReRender)
 {
     // A blended triangle waiting for depth-sorted drawing when the projection starts.
     gfx.renderer->setDeferred(1);
-    gfx.renderer->setRenderState(11, 1);
-    gfx.renderer->setRenderState(9, 4);
-    gfx.renderer->setRenderState(10, 5);
+    gfx.renderer->setRenderState(RS::alphaBlendEnable, 1);
+    gfx.renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    gfx.renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
     gfx.renderer->setObjectTransform(Matrix(), 0);
     mode->triangle->renderMeshDisplay();
     ASSERT_TRUE(draws().empty());

@@ -44,7 +44,7 @@ public:
     void render(Object* caller, int pass) override
     {
         if (pass == passReflection) renderer->clear(3, sky, 0, 1.0f);
-        renderer->setRenderState(4, 0);
+        renderer->setRenderState(RS::lighting, 0);
         if (withBoard) {
             renderer->setObjectTransform(Matrix(Vector3(0, 250, 1500)), 0);
             board->renderMeshDisplay();

@@ -113,8 +113,8 @@ protected:
 TEST_F(WaterPlane, ReRendersTheMirroredSceneIntoItsTargetThenDrawsTheSurface)
 {
     eyeAt(Vector3(120, 300, -80));
-    gfx.renderer->setRenderState(36, 1);
-    gfx.renderer->setRenderState(4, 1);
+    gfx.renderer->setRenderState(RS::fogEnable, 1);
+    gfx.renderer->setRenderState(RS::lighting, 1);
     water->render(nullptr, passNormal);
 
     // One re-render of the reflection pass, mirrored at y = 0, into the 512 x 512 target.
@@ -189,19 +189,19 @@ TEST_F(WaterPlane, ReRendersTheMirroredSceneIntoItsTargetThenDrawsTheSurface)
     // Afterwards: the view no longer flipped, cull unlocked and counter-clockwise, stage 1
     // switched off, fog and lighting as they were, z-write on, blending off, sorted drawing.
     EXPECT_FALSE(gfx.renderer->viewFlip);
-    EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(3));
-    EXPECT_EQ(gfx.renderer->getRenderState(3), 2);
-    EXPECT_EQ(gfx.renderer->getRenderState(1), 3);
-    EXPECT_EQ(gfx.renderer->getTextureState(1, 8), 0);
-    EXPECT_EQ(gfx.renderer->getTextureState(1, 9), 0);
-    EXPECT_EQ(gfx.renderer->getTextureState(1, 10), 0);
-    EXPECT_EQ(gfx.renderer->getTextureState(1, 11), 0);
-    EXPECT_EQ(gfx.renderer->getRenderState(36), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(4), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+    EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(RS::cullMode));
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::cullMode), CullMode::ccw);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::lessEqual);
+    EXPECT_EQ(gfx.renderer->getTextureState(1, TSS::texCoordIndex), TexCoordGen::none);
+    EXPECT_EQ(gfx.renderer->getTextureState(1, TSS::textureTransformFlags), TextureTransformFlags::disable);
+    EXPECT_EQ(gfx.renderer->getTextureState(1, TSS::colorOp), TextureOp::disable);
+    EXPECT_EQ(gfx.renderer->getTextureState(1, TSS::alphaOp), TextureOp::disable);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::fogEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::lighting), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(25) & 1, 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::clipPlaneEnable) & 1, 0);
     EXPECT_TRUE(gfx.renderer->getViewTransform().equals(camera));
     EXPECT_FLOAT_EQ(gfx.renderer->getProjection().nearZ, 0.5f);
     EXPECT_EQ(gfx.device()->renderTarget(), backBuffer);
@@ -263,10 +263,10 @@ TEST_F(WaterPlane, SortedGeometryOfThePassStaysInThePictureNotInTheReflection)
 {
     eyeAt(Vector3(0, 200, 0));
     gfx.renderer->setDeferred(1);
-    gfx.renderer->setRenderState(11, 1);
+    gfx.renderer->setRenderState(RS::alphaBlendEnable, 1);
     gfx.renderer->setObjectTransform(Matrix(Vector3(0, 0, 500)), 0);
     mode->triangle->renderMeshDisplay();
-    gfx.renderer->setRenderState(11, 0);
+    gfx.renderer->setRenderState(RS::alphaBlendEnable, 0);
     ASSERT_TRUE(draws().empty());
     water->render(nullptr, passNormal);
     ASSERT_EQ(draws().size(), 5u);

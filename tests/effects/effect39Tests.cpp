@@ -210,17 +210,17 @@ TEST_F(NoisePlane, DrawsTheFourLayersMultipliedInPassOneAndCleansUp)
     Renderer& r = *gfx.renderer;
     for (int i = 0; i < 4; i++) {
         if (i > 0) {
-            EXPECT_EQ(r.getTextureState(i, 10), 0) << i;
-            EXPECT_EQ(r.getTextureState(i, 11), 0) << i;
+            EXPECT_EQ(r.getTextureState(i, TSS::colorOp), TextureOp::disable) << i;
+            EXPECT_EQ(r.getTextureState(i, TSS::alphaOp), TextureOp::disable) << i;
         }
-        EXPECT_EQ(r.getTextureState(i, 12), 3) << i;
-        EXPECT_EQ(r.getTextureState(i, 13), 0) << i;
+        EXPECT_EQ(r.getTextureState(i, TSS::colorArg1), TextureArg::texture) << i;
+        EXPECT_EQ(r.getTextureState(i, TSS::colorArg2), TextureArg::current) << i;
     }
-    EXPECT_EQ(r.getTextureState(0, 10), 3);
-    EXPECT_EQ(r.getTextureState(0, 11), 1);
-    EXPECT_EQ(r.getRenderState(8), 0);
-    EXPECT_EQ(r.getRenderState(0), 1);
-    EXPECT_EQ(r.getRenderState(11), 0);
+    EXPECT_EQ(r.getTextureState(0, TSS::colorOp), TextureOp::modulate);
+    EXPECT_EQ(r.getTextureState(0, TSS::alphaOp), TextureOp::selectArg1);
+    EXPECT_EQ(r.getRenderState(RS::alphaTestEnable), 0);
+    EXPECT_EQ(r.getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(r.getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(r.getDeferred(), 1);
     EXPECT_FALSE(log.quit()) << log.joined();
 }

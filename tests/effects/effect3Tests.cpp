@@ -192,13 +192,13 @@ TEST_F(TorusKnotTube, CubeMapInNormalAndMirrorPassesPlainTextureInFilterAndGlow)
         if (c.pass == passScreenFilter || c.pass == passGlow) {
             EXPECT_EQ(tube.getMesh()->vertices[11].x, built.x);
             // Lighting is unlocked and off again.
-            EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(4));
-            EXPECT_EQ(gfx.renderer->getRenderState(4), 0);
+            EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(RS::lighting));
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::lighting), 0);
         } else {
             EXPECT_GT((tube.getMesh()->vertices[11] - tube.curvePoint(1)).length(), 60 + 50 + 5);
         }
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
     EXPECT_FALSE(log.quit()) << log.joined();

@@ -34,7 +34,7 @@ TEST_F(ClothGl, TexturedClothInTheMiddleMovesAsItBillows)
     const Color grey(0.2f, 0.2f, 0.2f, 1);
     auto draw = [&](const char* name) {
         renderer->clear(3, grey, 0, 1.0f);
-        renderer->setRenderState(4, 0);
+        renderer->setRenderState(RS::lighting, 0);
         cloth.render(nullptr, passNormal);
         return frame(name);
     };

@@ -186,7 +186,7 @@ TEST_F(Cloth, DrawsTheTexturedMeshInPassOneOnlyAndFreezesWhileDisabled)
     for (int pass : {passReflection, passScreenFilter, passMirror, passGlow, passProjector})
         EXPECT_TRUE(drawsOf(cloth, pass).empty()) << pass;
 
-    gfx.renderer->setRenderState(4, 0);
+    gfx.renderer->setRenderState(RS::lighting, 0);
     gfx.renderer->setDeferred(0);
     std::vector<DrawRecord> draws = drawsOf(cloth, passNormal);
     ASSERT_EQ(draws.size(), 1u);

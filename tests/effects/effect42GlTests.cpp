@@ -38,7 +38,7 @@ TEST_F(SwarmCopiesGl, ABandOfCopiesCirclesTheAxis)
     auto draw = [&](const char* name) {
         renderer->clear(3, grey, 0, 1.0f);
         // The template is lit: a white ambient light shows its colours.
-        renderer->setRenderState(7, int(0xFFFFFFFFu));
+        renderer->setRenderState(RS::ambient, int(0xFFFFFFFFu));
         swarm.render(nullptr, passNormal);
         return frame(name);
     };

@@ -187,8 +187,8 @@ TEST_F(GrowingPointer, DrawsLitInFourPassesAndAnUnlitTubeForTheFilter)
     EXPECT_EQ(filter[0].renderState(RenderState::Lighting), 0u);
     EXPECT_EQ(filter[1].renderState(RenderState::Lighting), 1u);
     EXPECT_TRUE(pointer.isDisplayStale());
-    EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(4));
-    EXPECT_EQ(gfx.renderer->getRenderState(4), 0);
+    EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(RS::lighting));
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::lighting), 0);
     EXPECT_EQ(drawsOf(pointer, passNormal)[0].primitiveCount, 80u);
 
     EXPECT_TRUE(drawsOf(pointer, passProjector).empty());

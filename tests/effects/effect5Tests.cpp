@@ -179,8 +179,8 @@ TEST_F(BoxPicture, AdditiveInOneEightAndSixteenPlainInFourNothingElsewhere)
     for (int pass : {passNormal, passMirror, passGlow}) {
         SCOPED_TRACE(pass);
         gfx.renderer->setDeferred(1);
-        gfx.renderer->setRenderState(0, 1);
-        gfx.renderer->setRenderState(1, 4);
+        gfx.renderer->setRenderState(RS::zWriteEnable, 1);
+        gfx.renderer->setRenderState(RS::zFunc, Compare::greater);
         gfx.renderer->setTexture(0, rmTexture.getTexture("white").get());
         std::vector<DrawRecord> draws = drawsOf(field, pass);
         ASSERT_FALSE(draws.empty());
@@ -196,17 +196,17 @@ TEST_F(BoxPicture, AdditiveInOneEightAndSixteenPlainInFourNothingElsewhere)
         }
         EXPECT_EQ(triangles, 24u);
         EXPECT_NEAR(highestDrawn(draws), tallest, 1e-3f);
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(1), 3);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(4), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::lessEqual);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::lighting), 0);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
     }
 
     // Pass 4 keeps the owner's blending and depth writes and its deferred mode.
     gfx.renderer->setDeferred(0);
-    gfx.renderer->setRenderState(11, 0);
-    gfx.renderer->setRenderState(0, 1);
+    gfx.renderer->setRenderState(RS::alphaBlendEnable, 0);
+    gfx.renderer->setRenderState(RS::zWriteEnable, 1);
     std::vector<DrawRecord> plain = drawsOf(field, passScreenFilter);
     ASSERT_FALSE(plain.empty());
     for (const DrawRecord& d : plain) {
@@ -216,10 +216,10 @@ TEST_F(BoxPicture, AdditiveInOneEightAndSixteenPlainInFourNothingElsewhere)
     }
     EXPECT_EQ(gfx.renderer->getDeferred(), 0);
 
-    gfx.renderer->setRenderState(1, 4);
+    gfx.renderer->setRenderState(RS::zFunc, Compare::greater);
     for (int pass : {passReflection, passProjector}) {
         EXPECT_TRUE(drawsOf(field, pass).empty()) << pass;
-        EXPECT_EQ(gfx.renderer->getRenderState(1), 4);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::greater);
     }
     EXPECT_FALSE(log.quit()) << log.joined();
 }

@@ -41,7 +41,7 @@ public:
     void render(Object* caller, int pass) override
     {
         floor->setClipPlanes(caller, pass);
-        renderer->setRenderState(4, 0);
+        renderer->setRenderState(RS::lighting, 0);
         renderer->setObjectTransform(Matrix(Vector3(0, 0, 600)), 0);
         panel->renderMeshDisplay();
         renderer->drawDeferred();

@@ -152,10 +152,10 @@ TEST_F(MirrorFloor, NormalPassDrawsSceneThenMirrorImageThenFloor)
     // Afterwards: no pre-transform, not mirrored, z-write on, blending off, sorted drawing.
     EXPECT_TRUE(gfx.renderer->getObjectPreTransform().equals(Matrix()));
     EXPECT_FALSE(gfx.renderer->isMirror());
-    EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(gfx.renderer->getDeferred(), 1);
-    EXPECT_EQ(gfx.renderer->getRenderState(25) & 1, 0);
+    EXPECT_EQ(gfx.renderer->getRenderState(RS::clipPlaneEnable) & 1, 0);
 }
 
 TEST_F(MirrorFloor, EachPassClipsAndDrawsAsItShould)
@@ -173,7 +173,7 @@ TEST_F(MirrorFloor, EachPassClipsAndDrawsAsItShould)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pass);
         gfx.device()->clearRecords();
-        gfx.renderer->setRenderState(25, 0);
+        gfx.renderer->setRenderState(RS::clipPlaneEnable, 0);
         mode->calls.clear();
         mode->render(nullptr, c.pass);
         EXPECT_EQ(mode->calls.size(), c.reRenders ? 2u : 1u);
@@ -196,14 +196,14 @@ TEST_F(MirrorFloor, DisabledItChangesNothingAndKeepsItsTime)
     EXPECT_DOUBLE_EQ(floor->getTime(), 0.25);
     for (int pass : allPasses) {
         SCOPED_TRACE(pass);
-        gfx.renderer->setRenderState(25, 0);
+        gfx.renderer->setRenderState(RS::clipPlaneEnable, 0);
         size_t calls = gfx.device()->calls().size();
         floor->setClipPlanes(nullptr, pass);
         floor->renderMirror(nullptr, pass);
         floor->render(nullptr, pass);
         EXPECT_EQ(gfx.device()->calls().size(), calls);
-        EXPECT_EQ(gfx.renderer->getRenderState(25), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::clipPlaneEnable), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
     }
     EXPECT_TRUE(mode->calls.empty());
     EXPECT_FALSE(log.quit());

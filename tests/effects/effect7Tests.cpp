@@ -178,8 +178,8 @@ TEST_F(HomingPictures, DrawsEachSpriteAdditivelyInItsPlaceInPassesOneFourEightSi
     for (int pass : {passNormal, passScreenFilter, passMirror, passGlow}) {
         for (int ownerZWrite : {0, 1}) {
             SCOPED_TRACE(pass * 10 + ownerZWrite);
-            gfx.renderer->setRenderState(0, ownerZWrite);
-            gfx.renderer->setRenderState(4, 1);
+            gfx.renderer->setRenderState(RS::zWriteEnable, ownerZWrite);
+            gfx.renderer->setRenderState(RS::lighting, 1);
             std::vector<DrawRecord> draws = drawsOf(effect, pass);
             ASSERT_EQ(draws.size(), 2u);
             for (int i = 0; i < 2; i++) {
@@ -195,8 +195,8 @@ TEST_F(HomingPictures, DrawsEachSpriteAdditivelyInItsPlaceInPassesOneFourEightSi
                 EXPECT_EQ(d.renderState(RenderState::ZWriteEnable), uint32_t(ownerZWrite));
                 EXPECT_EQ(d.renderState(RenderState::CullMode), uint32_t(Cull::None));
             }
-            EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-            EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+            EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
             EXPECT_EQ(gfx.renderer->getDeferred(), 1);
         }
     }

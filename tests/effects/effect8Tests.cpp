@@ -152,7 +152,7 @@ TEST_F(SkyBalls, DrawsLitWithTheCubeMapInOneFourEightSixteenAndNeverMoves)
     std::vector<DrawRecord> reference;
     for (int pass : {passNormal, passScreenFilter, passMirror, passGlow}) {
         SCOPED_TRACE(pass);
-        gfx.renderer->setRenderState(4, 0);
+        gfx.renderer->setRenderState(RS::lighting, 0);
         std::vector<DrawRecord> draws = drawsOf(effect, pass);
         ASSERT_FALSE(draws.empty());
         uint32_t triangles = 0;

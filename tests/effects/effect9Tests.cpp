@@ -153,9 +153,9 @@ TEST_F(MetaballSurface, DrawsTwiceInItsPassesAndPolygonisesOncePerAdvance)
         EXPECT_NEAR(direction.y, c.towardsLight * light.y / 100, 1e-4f);
         EXPECT_NEAR(direction.z, c.towardsLight * light.z / 100, 1e-4f);
 
-        EXPECT_EQ(gfx.renderer->getRenderState(0), 1);
-        EXPECT_EQ(gfx.renderer->getRenderState(11), 0);
-        EXPECT_EQ(gfx.renderer->getRenderState(12), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::alphaBlendEnable), 0);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::blendOp), BlendOperation::add);
         EXPECT_EQ(gfx.renderer->getDeferred(), 1);
         // Five passes after one advance: one new surface.
         EXPECT_FALSE(metaballs.isRepolygonizePending());

@@ -25,7 +25,8 @@ public:
     };
     void render(Object* caller, int pass) override
     {
-        calls.push_back({caller, pass, renderer->getDevice()->renderTarget(), renderer->getRenderState(11)});
+        calls.push_back(
+            {caller, pass, renderer->getDevice()->renderTarget(), renderer->getRenderState(RS::alphaBlendEnable)});
     }
     void update(double) override {}
 
@@ -85,7 +86,7 @@ TEST_F(ReRender, PendingGeometryStaysInTheOuterPictureAndTheModeRendersIntoTheTa
     triangle->renderMeshDisplay();
     ASSERT_EQ(gfx.renderer->getDeferredTriangleCount(), 1);
     ASSERT_TRUE(gfx.device()->draws().empty());
-    gfx.renderer->setRenderState(11, 1);
+    gfx.renderer->setRenderState(RS::alphaBlendEnable, 1);
 
     reRenderScene(gfx.renderer.get(), target.get(), &component, passScreenFilter);
 

@@ -69,7 +69,7 @@ TEST_F(SkyBoxTest, DrawsEverySideWithItsPassDepthTest)
     for (const Case& c : {Case{passNormal, 8}, Case{passReflection, 8}, Case{passMirror, 4}, Case{passGlow, 4}}) {
         SCOPED_TRACE(c.pass);
         size_t first = gfx.device()->draws().size();
-        gfx.renderer->setRenderState(11, 1);
+        gfx.renderer->setRenderState(RS::alphaBlendEnable, 1);
         box.render(nullptr, c.pass);
         const std::vector<DrawRecord>& draws = gfx.device()->draws();
         ASSERT_EQ(draws.size() - first, 6u);
@@ -81,7 +81,7 @@ TEST_F(SkyBoxTest, DrawsEverySideWithItsPassDepthTest)
             EXPECT_TRUE(draws[i].textures[0] != nullptr);
         }
         EXPECT_EQ(triangles, 12u);
-        EXPECT_EQ(gfx.renderer->getRenderState(1), 3);
+        EXPECT_EQ(gfx.renderer->getRenderState(RS::zFunc), Compare::lessEqual);
     }
     EXPECT_FALSE(log.quit()) << log.joined();
 }

@@ -88,11 +88,11 @@ TEST_F(PixelFade, ShrinksTheReRenderedSceneAndStretchesItBackWithCells)
         EXPECT_TRUE(draw->state.world.equals(camera));
     }
 
-    EXPECT_EQ(r.getRenderState(0), 1);
+    EXPECT_EQ(r.getRenderState(RS::zWriteEnable), 1);
     EXPECT_EQ(r.getDeferred(), 1);
-    EXPECT_EQ(r.getTextureState(1, 10), 0);
-    EXPECT_EQ(r.getTextureState(0, 4), 2);
-    EXPECT_EQ(r.getTextureState(0, 6), 2);
+    EXPECT_EQ(r.getTextureState(1, TSS::colorOp), TextureOp::disable);
+    EXPECT_EQ(r.getTextureState(0, TSS::magFilter), TextureFilter::linear);
+    EXPECT_EQ(r.getTextureState(0, TSS::mipFilter), TextureFilter::linear);
     EXPECT_FALSE(r.getProjection().orthographic);
     EXPECT_EQ(gfx.device()->renderTarget(), backBuffer);
 }

@@ -11,7 +11,7 @@
 #include "core/Matrix.h"
 #include "core/Projection.h"
 #include "effects/effectsTestSupport.h"
-#include "liveshow/ScreenFilter1.h"
+#include "liveshow/screenFilter.h"
 #include "render/Mesh.h"
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
@@ -36,15 +36,15 @@ public:
         if (pass != passScreenFilter || squareHalfExtent <= 0) return;
         renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
         if (square.isEmpty()) square = screenFilter::makeQuad(renderer, 1);
-        screenFilter::KeptView kept = screenFilter::setScreenSpace(renderer);
+        screenFilter::KeptView kept = screenFilter::setIdentityScreenSpace(renderer);
         Matrix scale;
         scale.setIdentity();
         scale.m11 = scale.m22 = squareHalfExtent / 0.5f;
         renderer->setObjectTransform(scale, 0);
-        renderer->setRenderState(4, 0);
-        renderer->setRenderState(1, 7);
-        renderer->setTextureState(0, 10, 1);
-        renderer->setTextureState(0, 12, 1);
+        renderer->setRenderState(RS::lighting, 0);
+        renderer->setRenderState(RS::zFunc, Compare::always);
+        renderer->setTextureState(0, TSS::colorOp, TextureOp::selectArg1);
+        renderer->setTextureState(0, TSS::colorArg1, TextureArg::diffuse);
         renderer->setDeferred(0);
         square->renderMeshDisplay();
         renderer->setViewTransform(kept.camera);
@@ -129,12 +129,12 @@ protected:
         EXPECT_FLOAT_EQ(r.getProjection().nearZ, outer.nearZ);
         EXPECT_FLOAT_EQ(r.getProjection().right, outer.right);
         EXPECT_FALSE(r.getProjection().orthographic);
-        EXPECT_EQ(r.getRenderState(0), 1);
-        EXPECT_EQ(r.getRenderState(1), 3);
-        EXPECT_EQ(r.getRenderState(11), 0);
+        EXPECT_EQ(r.getRenderState(RS::zWriteEnable), 1);
+        EXPECT_EQ(r.getRenderState(RS::zFunc), Compare::lessEqual);
+        EXPECT_EQ(r.getRenderState(RS::alphaBlendEnable), 0);
         EXPECT_EQ(r.getDeferred(), 1);
-        EXPECT_EQ(r.getTextureState(0, 0), 0);
-        EXPECT_EQ(r.getTextureState(0, 1), 0);
+        EXPECT_EQ(r.getTextureState(0, TSS::addressU), TextureAddress::wrap);
+        EXPECT_EQ(r.getTextureState(0, TSS::addressV), TextureAddress::wrap);
         EXPECT_EQ(gfx.device()->renderTarget(), backBuffer);
     }
 

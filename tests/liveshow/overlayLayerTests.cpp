@@ -112,18 +112,19 @@ TEST_F(ImageOverlay, PutsBackTheViewTheFlipAndTheClipPlanes)
     pre.setTranslation(1, 2, 3);
     r.setViewPreTransform(pre);
     r.viewFlip = true;
-    r.setRenderState(25, 5);
-    r.setTextureState(1, 10, 3);
+    r.setRenderState(RS::clipPlaneEnable, 5);
+    r.setTextureState(1, TSS::colorOp, TextureOp::modulate);
 
     layer->render(nullptr, passNormal);
 
     ASSERT_EQ(draws().size(), 1u);
     EXPECT_TRUE(r.getViewPreTransform().equals(pre));
     EXPECT_TRUE(r.viewFlip);
-    EXPECT_EQ(r.getRenderState(25), 5);
-    EXPECT_EQ(r.getTextureState(1, 10), 0);
-    EXPECT_EQ(r.getTextureState(0, 11), 1);
-    for (int index = 4; index <= 6; index++) EXPECT_EQ(r.getTextureState(0, index), 2) << index;
+    EXPECT_EQ(r.getRenderState(RS::clipPlaneEnable), 5);
+    EXPECT_EQ(r.getTextureState(1, TSS::colorOp), TextureOp::disable);
+    EXPECT_EQ(r.getTextureState(0, TSS::alphaOp), TextureOp::selectArg1);
+    for (int index : {TSS::magFilter, TSS::minFilter, TSS::mipFilter})
+        EXPECT_EQ(r.getTextureState(0, index), TextureFilter::linear) << index;
     r.viewFlip = false;
     Matrix identity;
     identity.setIdentity();

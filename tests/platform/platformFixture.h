@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/String.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "io/IniFile.h"
 #include "io/dataPath.h"
 #include "platform/SoundSystem.h"

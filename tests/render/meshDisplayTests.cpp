@@ -316,10 +316,10 @@ TEST_F(MeshDisplayTest, APartDrawsWithItsMaterialAndLeavesTheDefaults)
     mesh.createMeshDisplay(r, false);
 
     r->setDeferred(0);
-    r->setRenderState(4, 0);
-    r->setRenderState(11, 0);
-    r->setRenderState(3, 0);
-    r->setRenderState(12, 4);
+    r->setRenderState(RS::lighting, 0);
+    r->setRenderState(RS::alphaBlendEnable, 0);
+    r->setRenderState(RS::cullMode, CullMode::none);
+    r->setRenderState(RS::blendOp, BlendOperation::min);
     mesh.renderMeshDisplay();
     const DrawRecord* draw = device()->lastDraw();
     ASSERT_NE(draw, nullptr);
@@ -334,11 +334,11 @@ TEST_F(MeshDisplayTest, APartDrawsWithItsMaterialAndLeavesTheDefaults)
     EXPECT_FLOAT_EQ(r->getMaterial().diffuse.g, 0.25f);
     EXPECT_FLOAT_EQ(r->getMaterial().power, 8);
 
-    EXPECT_EQ(r->getRenderState(4), 0);
-    EXPECT_EQ(r->getRenderState(11), 0);
-    EXPECT_EQ(r->getRenderState(12), 1);
-    EXPECT_EQ(r->getRenderState(0), 1);
-    EXPECT_EQ(r->getRenderState(3), 2);
+    EXPECT_EQ(r->getRenderState(RS::lighting), 0);
+    EXPECT_EQ(r->getRenderState(RS::alphaBlendEnable), 0);
+    EXPECT_EQ(r->getRenderState(RS::blendOp), BlendOperation::add);
+    EXPECT_EQ(r->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(r->getRenderState(RS::cullMode), CullMode::ccw);
 }
 
 bool makeTwoSided(Mesh* mesh, MeshDisplayMaterial* material, int value, void* object)

@@ -49,7 +49,7 @@ protected:
         Projection ortho(-1, -1, 1, 1, 1, 1000, true);
         ortho.setAspectCorrection(false);
         renderer->setProjection(ortho);
-        renderer->setRenderState(3, 0);
+        renderer->setRenderState(RS::cullMode, CullMode::none);
     }
 
     // A quad from (x0, y0) to (x1, y1) (y up) at depth z with one colour and coordinates 0 to 1

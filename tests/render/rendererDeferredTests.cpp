@@ -60,9 +60,9 @@ float tagOf(const DrawRecord& draw) { return draw.indices.empty() ? -1 : draw.ve
 
 void blend(Renderer* r)
 {
-    r->setRenderState(11, 1);
-    r->setRenderState(9, 4);
-    r->setRenderState(10, 5);
+    r->setRenderState(RS::alphaBlendEnable, 1);
+    r->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    r->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
 }
 
 // The first vertex number of each triangle drawn, in drawing order, over all draws since a mark.
@@ -148,7 +148,7 @@ TEST_F(Deferred, OpaqueOrUndeferredDrawsGoOutAtOnce)
         int mode;
     };
     for (const Case& c : {Case{false, 1}, Case{false, 2}, Case{true, 0}}) {
-        r->setRenderState(11, c.blending ? 1 : 0);
+        r->setRenderState(RS::alphaBlendEnable, c.blending ? 1 : 0);
         r->setDeferred(c.mode);
         size_t first = h.device()->draws().size();
         r->drawIndexedTriangles(t.vb, t.ib, 0, -1);
@@ -157,10 +157,10 @@ TEST_F(Deferred, OpaqueOrUndeferredDrawsGoOutAtOnce)
     }
     // Nothing recorded: drawing the deferred geometry touches nothing.
     size_t mark = h.device()->mark();
-    r->setRenderState(1, 7);
+    r->setRenderState(RS::zFunc, Compare::always);
     r->drawDeferred();
     EXPECT_TRUE(h.device()->callsSince(mark).empty());
-    EXPECT_EQ(r->getRenderState(1), 7);
+    EXPECT_EQ(r->getRenderState(RS::zFunc), Compare::always);
 }
 
 TEST_F(Deferred, RecordedTrianglesKeepTheirStateAndThePassItsOwn)
@@ -173,9 +173,9 @@ TEST_F(Deferred, RecordedTrianglesKeepTheirStateAndThePassItsOwn)
     Matrix camera(Vector3(0, 0, -3));
 
     blend(r);
-    r->setRenderState(1, 7);
+    r->setRenderState(RS::zFunc, Compare::always);
     r->setTexture(0, texture.get());
-    r->setTextureState(0, 0, 2);
+    r->setTextureState(0, TSS::addressU, TextureAddress::clamp);
     r->setObjectTransform(recordedWorld, 0);
     r->setViewTransform(camera);
     RenderMaterial glowing;
@@ -185,9 +185,9 @@ TEST_F(Deferred, RecordedTrianglesKeepTheirStateAndThePassItsOwn)
 
     RenderMaterial dark;
     r->setMaterial(&dark);
-    r->setRenderState(1, 1);
+    r->setRenderState(RS::zFunc, Compare::less);
     r->setTexture(0, nullptr);
-    r->setTextureState(0, 0, 0);
+    r->setTextureState(0, TSS::addressU, TextureAddress::wrap);
     r->setObjectTransform(later, 0);
     r->setViewTransform(Matrix());
 
@@ -207,8 +207,8 @@ TEST_F(Deferred, RecordedTrianglesKeepTheirStateAndThePassItsOwn)
     EXPECT_FLOAT_EQ(s.material.emissive.g, 0.5f);
 
     // Afterwards the pass goes on with what it had set.
-    EXPECT_EQ(r->getRenderState(1), 1);
-    EXPECT_EQ(r->getTextureState(0, 0), 0);
+    EXPECT_EQ(r->getRenderState(RS::zFunc), Compare::less);
+    EXPECT_EQ(r->getTextureState(0, TSS::addressU), TextureAddress::wrap);
     EXPECT_EQ(boundTextures[0], nullptr);
     EXPECT_TRUE(r->getObjectTransform(0).equals(later));
     EXPECT_TRUE(r->getViewTransform().equals(Matrix()));
@@ -230,7 +230,7 @@ TEST_F(Deferred, WholeCallsAreReplayedInOrder)
     blend(r);
     r->setDeferred(2);
     r->drawIndexedTriangles(a.vb, a.ib, 1, 1);
-    r->setRenderState(1, 6);
+    r->setRenderState(RS::zFunc, Compare::greaterEqual);
     r->drawIndexedTriangles(b.vb, b.ib, 0, -1);
     r->drawIndexedTriangles(a.vb, a.ib, 0, 2);
     EXPECT_EQ(r->getDeferredDrawCount(), 3);
@@ -251,13 +251,13 @@ TEST_F(Deferred, WholeCallsAreReplayedInOrder)
 TEST_F(Deferred, AdditiveBlendingFogsToBlack)
 {
     Triangles t = flatTriangles(r, {1});
-    r->setRenderState(11, 1);
-    r->setRenderState(9, 1);
-    r->setRenderState(10, 1);
-    r->setRenderState(37, int(0xFF00FF00u));
+    r->setRenderState(RS::alphaBlendEnable, 1);
+    r->setRenderState(RS::srcBlend, BlendFactor::one);
+    r->setRenderState(RS::destBlend, BlendFactor::one);
+    r->setRenderState(RS::fogColor, int(0xFF00FF00u));
     r->drawIndexedTriangles(t.vb, t.ib, 0, -1);
     EXPECT_EQ(h.device()->renderState(RenderState::FogColor), 0xFF000000u);
-    EXPECT_EQ(uint32_t(r->getRenderState(37)), 0xFF00FF00u);
+    EXPECT_EQ(uint32_t(r->getRenderState(RS::fogColor)), 0xFF00FF00u);
     size_t first = h.device()->draws().size();
     r->endScene();
     ASSERT_EQ(h.device()->draws().size(), first + 1);
@@ -331,21 +331,21 @@ TEST(DeferredLimits, SortedIndicesAboveTheDeviceLimitAreReported)
 
 TEST_F(Deferred, CapturedStateComesBackIntoUnlockedStates)
 {
-    r->setRenderState(1, 6);
-    r->setRenderState(3, 1);
-    r->setRenderState(4, 1);
-    r->setTextureState(2, 10, 5);
+    r->setRenderState(RS::zFunc, Compare::greaterEqual);
+    r->setRenderState(RS::cullMode, CullMode::cw);
+    r->setRenderState(RS::lighting, 1);
+    r->setTextureState(2, TSS::colorOp, TextureOp::modulate4x);
     int slot = r->captureState();
-    r->setRenderState(1, 0);
-    r->setRenderState(3, 2);
-    r->setRenderState(4, 0);
-    r->setTextureState(2, 10, 0);
-    r->setRenderStateEnabled(4, false);
+    r->setRenderState(RS::zFunc, Compare::never);
+    r->setRenderState(RS::cullMode, CullMode::ccw);
+    r->setRenderState(RS::lighting, 0);
+    r->setTextureState(2, TSS::colorOp, TextureOp::disable);
+    r->setRenderStateEnabled(RS::lighting, false);
     r->setMirror(true);
     r->restoreState(slot);
-    EXPECT_EQ(r->getRenderState(1), 6);
-    EXPECT_EQ(r->getRenderState(3), 2);  // swapped while mirrored
-    EXPECT_EQ(r->getRenderState(4), 0);  // locked
-    EXPECT_EQ(r->getTextureState(2, 10), 5);
+    EXPECT_EQ(r->getRenderState(RS::zFunc), Compare::greaterEqual);
+    EXPECT_EQ(r->getRenderState(RS::cullMode), CullMode::ccw);  // swapped while mirrored
+    EXPECT_EQ(r->getRenderState(RS::lighting), 0);  // locked
+    EXPECT_EQ(r->getTextureState(2, TSS::colorOp), TextureOp::modulate4x);
     r->setMirror(false);
 }

@@ -121,7 +121,7 @@ TEST(RendererDevice, WindowedSettingsAndMultisampling)
         const DisplaySettings* s = h.renderer->getDisplaySettings();
         EXPECT_EQ(s->multiSampleType, c.kept);
         EXPECT_EQ(gfxValue(h.device()->presentParams().multiSampleType), uint32_t(c.kept));
-        EXPECT_EQ(h.renderer->getRenderState(46), c.kept ? 1 : 0);
+        EXPECT_EQ(h.renderer->getRenderState(RS::multisampleAntialias), c.kept ? 1 : 0);
         EXPECT_EQ(s->fullScreenWidth, 640);
         EXPECT_EQ(s->fullScreenHeight, 480);
         EXPECT_EQ(s->fullScreenFormat, h.config.desktop.format);
@@ -261,7 +261,7 @@ TEST(RendererDevice, ObjectsMayOutliveTheRenderer)
     light->setEnabled(true);
     h.renderer->beginScene();
     h.renderer->setTexture(0, texture.get());
-    h.renderer->setRenderStateEnabled(Renderer::lockTextures, false);
+    h.renderer->setRenderStateEnabled(RSLock::textures, false);
 
     h.renderer.reset();
     EXPECT_EQ(boundTextures[0], nullptr);

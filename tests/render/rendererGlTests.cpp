@@ -24,7 +24,7 @@ TEST_F(RendererGlTest, LitMeshThroughTheRenderer)
         RenderMaterial material;
         material.diffuse = Color(1, 0, 0, 1);
         renderer->setMaterial(&material);
-        renderer->setRenderState(4, 1);
+        renderer->setRenderState(RS::lighting, 1);
         draw(quad(-1, -1, 1, 1, 0, 0, true));
         Ref<Image> p = picture();
         EXPECT_TRUE(near(at(p, 32, 32), uint32_t(c.red) << 16, 3));
@@ -36,10 +36,10 @@ TEST_F(RendererGlTest, LitMeshThroughTheRenderer)
 TEST_F(RendererGlTest, BlendedQuadsAreDrawnBackToFront)
 {
     screenSpace();
-    renderer->setRenderState(11, 1);
-    renderer->setRenderState(9, 4);
-    renderer->setRenderState(10, 5);
-    renderer->setTextureState(0, 14, 1);  // alpha from the vertex colour
+    renderer->setRenderState(RS::alphaBlendEnable, 1);
+    renderer->setRenderState(RS::srcBlend, BlendFactor::srcAlpha);
+    renderer->setRenderState(RS::destBlend, BlendFactor::invSrcAlpha);
+    renderer->setTextureState(0, TSS::alphaArg1, TextureArg::diffuse);  // alpha from the vertex colour
     renderer->setProjection(Projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500.0f, false));
     renderer->setViewTransform(Matrix(Vector3(0, 0, -5)));
     // The front quad first: red at depth 2, then green behind it at depth 4, overlapping in the

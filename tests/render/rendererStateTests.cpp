@@ -157,27 +157,27 @@ TEST(RendererStates, ValueEncodings)
         uint32_t sent;
     };
     const RenderCase renderCases[] = {
-        {1, 7, RenderState::ZFunc, gfxValue(Cmp::Always)},
-        {1, 0, RenderState::ZFunc, gfxValue(Cmp::Never)},
-        {3, 0, RenderState::CullMode, gfxValue(Cull::None)},
-        {3, 1, RenderState::CullMode, gfxValue(Cull::Cw)},
-        {5, 0, RenderState::ShadeMode, gfxValue(Shade::Flat)},
-        {6, 1, RenderState::FillMode, gfxValue(Fill::Wireframe)},
-        {9, 4, RenderState::SrcBlend, gfxValue(Blend::SrcAlpha)},
-        {10, 5, RenderState::DestBlend, gfxValue(Blend::InvSrcAlpha)},
-        {9, 12, RenderState::SrcBlend, gfxValue(Blend::BothInvSrcAlpha)},
-        {12, 3, RenderState::BlendOp, gfxValue(BlendOp::RevSubtract)},
-        {13, 2, RenderState::VertexBlend, 2},
-        {13, 4, RenderState::VertexBlend, 255},
-        {13, 5, RenderState::VertexBlend, 256},
-        {29, 7, RenderState::StencilFail, gfxValue(StencilOp::Decr)},
-        {31, 2, RenderState::StencilPass, gfxValue(StencilOp::Replace)},
-        {32, 4, RenderState::StencilFunc, gfxValue(Cmp::Greater)},
-        {43, 4, RenderState::AlphaFunc, gfxValue(Cmp::Greater)},
-        {44, 96, RenderState::AlphaRef, 96},
-        {37, int(0xFF336699), RenderState::FogColor, 0xFF336699u},
-        {41, floatBits(100.0f), RenderState::FogEnd, bits(100.0f)},
-        {25, 1, RenderState::ClipPlaneEnable, 1},
+        {RS::zFunc, Compare::always, RenderState::ZFunc, gfxValue(Cmp::Always)},
+        {RS::zFunc, Compare::never, RenderState::ZFunc, gfxValue(Cmp::Never)},
+        {RS::cullMode, CullMode::none, RenderState::CullMode, gfxValue(Cull::None)},
+        {RS::cullMode, CullMode::cw, RenderState::CullMode, gfxValue(Cull::Cw)},
+        {RS::shadeMode, ShadeMode::flat, RenderState::ShadeMode, gfxValue(Shade::Flat)},
+        {RS::fillMode, FillMode::wireframe, RenderState::FillMode, gfxValue(Fill::Wireframe)},
+        {RS::srcBlend, BlendFactor::srcAlpha, RenderState::SrcBlend, gfxValue(Blend::SrcAlpha)},
+        {RS::destBlend, BlendFactor::invSrcAlpha, RenderState::DestBlend, gfxValue(Blend::InvSrcAlpha)},
+        {RS::srcBlend, BlendFactor::bothInvSrcAlpha, RenderState::SrcBlend, gfxValue(Blend::BothInvSrcAlpha)},
+        {RS::blendOp, BlendOperation::revSubtract, RenderState::BlendOp, gfxValue(BlendOp::RevSubtract)},
+        {RS::vertexBlend, VertexBlend::weights2, RenderState::VertexBlend, 2},
+        {RS::vertexBlend, VertexBlend::tweening, RenderState::VertexBlend, 255},
+        {RS::vertexBlend, VertexBlend::weights0, RenderState::VertexBlend, 256},
+        {RS::stencilFail, StencilOperation::decr, RenderState::StencilFail, gfxValue(StencilOp::Decr)},
+        {RS::stencilPass, StencilOperation::replace, RenderState::StencilPass, gfxValue(StencilOp::Replace)},
+        {RS::stencilFunc, Compare::greater, RenderState::StencilFunc, gfxValue(Cmp::Greater)},
+        {RS::alphaFunc, Compare::greater, RenderState::AlphaFunc, gfxValue(Cmp::Greater)},
+        {RS::alphaRef, 96, RenderState::AlphaRef, 96},
+        {RS::fogColor, int(0xFF336699), RenderState::FogColor, 0xFF336699u},
+        {RS::fogEnd, floatBits(100.0f), RenderState::FogEnd, bits(100.0f)},
+        {RS::clipPlaneEnable, 1, RenderState::ClipPlaneEnable, 1},
     };
     for (const RenderCase& c : renderCases) {
         SCOPED_TRACE(c.index);
@@ -196,19 +196,23 @@ TEST(RendererStates, ValueEncodings)
         uint32_t sent;
     };
     const StageCase stageCases[] = {
-        {0, 0, 2, StageState::AddressU, gfxValue(Address::Clamp)},
-        {1, 2, 4, StageState::AddressW, gfxValue(Address::MirrorOnce)},
-        {2, 8, 3, StageState::TexCoordIndex, TexCoordIndex::CameraSpaceReflectionVector + 2},
-        {5, 8, 1, StageState::TexCoordIndex, TexCoordIndex::CameraSpaceNormal + 5},
-        {0, 9, 2, StageState::TextureTransformFlags, TextureTransform::Count2},
-        {3, 9, 3 | 8, StageState::TextureTransformFlags, TextureTransform::Count3 | TextureTransform::Projected},
-        {0, 10, 23, StageState::ColorOp, gfxValue(TexOp::DotProduct3)},
-        {1, 11, 21, StageState::AlphaOp, gfxValue(TexOp::BumpEnvMap)},
-        {0, 12, 0, StageState::ColorArg1, TexArg::Current},
-        {0, 12, 1, StageState::ColorArg1, TexArg::Diffuse},
-        {0, 13, 2, StageState::ColorArg2, TexArg::Specular},
-        {0, 14, 4, StageState::AlphaArg1, TexArg::TFactor},
-        {0, 7, floatBits(-0.5f), StageState::MipMapLodBias, bits(-0.5f)},
+        {0, TSS::addressU, TextureAddress::clamp, StageState::AddressU, gfxValue(Address::Clamp)},
+        {1, TSS::addressW, TextureAddress::mirrorOnce, StageState::AddressW, gfxValue(Address::MirrorOnce)},
+        {2, TSS::texCoordIndex, TexCoordGen::cameraSpaceReflectionVector, StageState::TexCoordIndex,
+         TexCoordIndex::CameraSpaceReflectionVector + 2},
+        {5, TSS::texCoordIndex, TexCoordGen::cameraSpaceNormal, StageState::TexCoordIndex,
+         TexCoordIndex::CameraSpaceNormal + 5},
+        {0, TSS::textureTransformFlags, TextureTransformFlags::count2, StageState::TextureTransformFlags,
+         TextureTransform::Count2},
+        {3, TSS::textureTransformFlags, TextureTransformFlags::count3 | TextureTransformFlags::projected,
+         StageState::TextureTransformFlags, TextureTransform::Count3 | TextureTransform::Projected},
+        {0, TSS::colorOp, TextureOp::dotProduct3, StageState::ColorOp, gfxValue(TexOp::DotProduct3)},
+        {1, TSS::alphaOp, TextureOp::bumpEnvMap, StageState::AlphaOp, gfxValue(TexOp::BumpEnvMap)},
+        {0, TSS::colorArg1, TextureArg::current, StageState::ColorArg1, TexArg::Current},
+        {0, TSS::colorArg1, TextureArg::diffuse, StageState::ColorArg1, TexArg::Diffuse},
+        {0, TSS::colorArg2, TextureArg::specular, StageState::ColorArg2, TexArg::Specular},
+        {0, TSS::alphaArg1, TextureArg::tFactor, StageState::AlphaArg1, TexArg::TFactor},
+        {0, TSS::mipMapLodBias, floatBits(-0.5f), StageState::MipMapLodBias, bits(-0.5f)},
     };
     for (const StageCase& c : stageCases) {
         SCOPED_TRACE(c.index);
@@ -228,25 +232,25 @@ TEST(RendererStates, FlushSendsOnlyDifferencesInIndexOrder)
     ASSERT_TRUE(h.start());
     h.renderer->beginScene();
     size_t mark = h.device()->mark();
-    h.renderer->setRenderState(0, 1);  // already the default
-    h.renderer->setTextureState(0, 4, 2);
+    h.renderer->setRenderState(RS::zWriteEnable, 1);  // already the default
+    h.renderer->setTextureState(0, TSS::magFilter, TextureFilter::linear);
     h.renderer->flushRenderStates();
     h.renderer->flushTextureStates();
     EXPECT_TRUE(h.device()->callsSince(mark).empty());
 
     // Both indices of the alpha test are sent, 8 before 42, whichever was set first.
-    h.renderer->setRenderState(42, 1);
-    h.renderer->setRenderState(11, 1);
-    h.renderer->setRenderState(8, 1);
-    h.renderer->setRenderState(4, 1);
-    h.renderer->setRenderState(4, 0);  // back to what the device has
+    h.renderer->setRenderState(RS::alphaTestEnableAlias, 1);
+    h.renderer->setRenderState(RS::alphaBlendEnable, 1);
+    h.renderer->setRenderState(RS::alphaTestEnable, 1);
+    h.renderer->setRenderState(RS::lighting, 1);
+    h.renderer->setRenderState(RS::lighting, 0);  // back to what the device has
     h.renderer->flushRenderStates();
     const uint32_t alphaTest = gfxValue(RenderState::AlphaTestEnable);
     EXPECT_EQ(renderStatesSince(h.device(), mark),
               (std::vector<StatePair>{{alphaTest, 1}, {gfxValue(RenderState::AlphaBlendEnable), 1}, {alphaTest, 1}}));
 
     mark = h.device()->mark();
-    h.renderer->setRenderState(8, 0);
+    h.renderer->setRenderState(RS::alphaTestEnable, 0);
     h.renderer->flushRenderStates();
     EXPECT_EQ(renderStatesSince(h.device(), mark), (std::vector<StatePair>{{alphaTest, 0}}));
 }
@@ -256,27 +260,27 @@ TEST(RendererStates, LocksHoldUntilTheNextPass)
     RenderHarness h;
     ASSERT_TRUE(h.start());
     h.renderer->beginScene();
-    h.renderer->setRenderState(4, 1);
-    h.renderer->setRenderStateEnabled(4, false);
-    h.renderer->setRenderState(4, 0);
-    EXPECT_EQ(h.renderer->getRenderState(4), 1);
-    h.renderer->setTextureState(0, 10, 3);
-    h.renderer->setRenderStateEnabled(Renderer::lockTextureStates, false);
-    h.renderer->setTextureState(0, 10, 1);
-    EXPECT_EQ(h.renderer->getTextureState(0, 10), 3);
-    h.renderer->setRenderStateEnabled(Renderer::lockDeferred, false);
+    h.renderer->setRenderState(RS::lighting, 1);
+    h.renderer->setRenderStateEnabled(RS::lighting, false);
+    h.renderer->setRenderState(RS::lighting, 0);
+    EXPECT_EQ(h.renderer->getRenderState(RS::lighting), 1);
+    h.renderer->setTextureState(0, TSS::colorOp, TextureOp::modulate);
+    h.renderer->setRenderStateEnabled(RSLock::textureStates, false);
+    h.renderer->setTextureState(0, TSS::colorOp, TextureOp::selectArg1);
+    EXPECT_EQ(h.renderer->getTextureState(0, TSS::colorOp), TextureOp::modulate);
+    h.renderer->setRenderStateEnabled(RSLock::deferred, false);
     h.renderer->setDeferred(0);
     EXPECT_EQ(h.renderer->getDeferred(), 1);
 
     h.renderer->endScene();
     h.renderer->beginScene();
-    EXPECT_TRUE(h.renderer->isRenderStateEnabled(4));
-    EXPECT_TRUE(h.renderer->isRenderStateEnabled(Renderer::lockTextureStates));
-    EXPECT_EQ(h.renderer->getRenderState(4), 0);
-    h.renderer->setRenderState(4, 1);
-    EXPECT_EQ(h.renderer->getRenderState(4), 1);
+    EXPECT_TRUE(h.renderer->isRenderStateEnabled(RS::lighting));
+    EXPECT_TRUE(h.renderer->isRenderStateEnabled(RSLock::textureStates));
+    EXPECT_EQ(h.renderer->getRenderState(RS::lighting), 0);
+    h.renderer->setRenderState(RS::lighting, 1);
+    EXPECT_EQ(h.renderer->getRenderState(RS::lighting), 1);
     // The permission to defer is not a pass state: it stays locked.
-    EXPECT_FALSE(h.renderer->isRenderStateEnabled(Renderer::lockDeferred));
+    EXPECT_FALSE(h.renderer->isRenderStateEnabled(RSLock::deferred));
 }
 
 TEST(RendererStates, MirrorSwapsTheCullMode)
@@ -284,33 +288,33 @@ TEST(RendererStates, MirrorSwapsTheCullMode)
     RenderHarness h;
     ASSERT_TRUE(h.start());
     h.renderer->beginScene();
-    EXPECT_EQ(h.renderer->getRenderState(3), 2);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::ccw);
     h.renderer->setMirror(true);
-    EXPECT_EQ(h.renderer->getRenderState(3), 1);
-    h.renderer->setRenderState(3, 2);
-    EXPECT_EQ(h.renderer->getRenderState(3), 1);
-    h.renderer->setRenderState(3, 0);
-    EXPECT_EQ(h.renderer->getRenderState(3), 0);
-    h.renderer->setRenderState(3, 1);
-    EXPECT_EQ(h.renderer->getRenderState(3), 2);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::cw);
+    h.renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::cw);
+    h.renderer->setRenderState(RS::cullMode, CullMode::none);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::none);
+    h.renderer->setRenderState(RS::cullMode, CullMode::cw);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::ccw);
     // Switching on again swaps again.
     h.renderer->setMirror(true);
-    EXPECT_EQ(h.renderer->getRenderState(3), 1);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::cw);
     // A mirrored pass starts with clockwise culling.
     h.renderer->endScene();
     h.renderer->beginScene();
-    EXPECT_EQ(h.renderer->getRenderState(3), 1);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::cw);
     EXPECT_EQ(h.device()->renderState(RenderState::CullMode), gfxValue(Cull::Cw));
     // Switching off leaves the swapped value until it is set again.
     h.renderer->setMirror(false);
-    EXPECT_EQ(h.renderer->getRenderState(3), 1);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::cw);
     EXPECT_FALSE(h.renderer->isMirror());
     // With the cull mode locked only the flag changes.
-    h.renderer->setRenderState(3, 2);
-    h.renderer->setRenderStateEnabled(3, false);
+    h.renderer->setRenderState(RS::cullMode, CullMode::ccw);
+    h.renderer->setRenderStateEnabled(RS::cullMode, false);
     h.renderer->setMirror(true);
     EXPECT_TRUE(h.renderer->isMirror());
-    EXPECT_EQ(h.renderer->getRenderState(3), 2);
+    EXPECT_EQ(h.renderer->getRenderState(RS::cullMode), CullMode::ccw);
 }
 
 TEST(RendererStates, TextureBindingProtocol)
@@ -341,13 +345,13 @@ TEST(RendererStates, TextureBindingProtocol)
 
     // Locked textures: no binding, and the next pass's unbinding is skipped too; the reset that
     // follows unlocks them.
-    h.renderer->setRenderStateEnabled(Renderer::lockTextures, false);
+    h.renderer->setRenderStateEnabled(RSLock::textures, false);
     h.renderer->setTexture(1, a.get());
     EXPECT_EQ(boundTextures[1], b.get());
     h.renderer->endScene();
     h.renderer->beginScene();
     EXPECT_EQ(boundTextures[1], b.get());
-    EXPECT_TRUE(h.renderer->isRenderStateEnabled(Renderer::lockTextures));
+    EXPECT_TRUE(h.renderer->isRenderStateEnabled(RSLock::textures));
     h.renderer->endScene();
     h.renderer->beginScene();
     EXPECT_EQ(boundTextures[1], nullptr);
@@ -373,8 +377,8 @@ TEST(RendererStates, StagesBeyondTheDeviceAreLoggedNotSent)
     EXPECT_TRUE(callsSince(h.device(), mark, "setTexture").empty());
 
     // The wanted value is still stored, and every flush logs the missing stages again.
-    h.renderer->setTextureState(5, 4, 1);
-    EXPECT_EQ(h.renderer->getTextureState(5, 4), 1);
+    h.renderer->setTextureState(5, TSS::magFilter, TextureFilter::point);
+    EXPECT_EQ(h.renderer->getTextureState(5, TSS::magFilter), TextureFilter::point);
     log.clear();
     h.renderer->flushTextureStates();
     int first = log.count("Renderer::setTextureStateP - Not enough texture blending stages");

@@ -43,8 +43,8 @@ TEST(RendererTargets, SetTargetKeepsStatesAndDeferredGeometry)
     target->setSize(128, 64);
     Ref<RenderTarget> saved = r->getTarget();
 
-    r->setRenderState(4, 1);
-    r->setRenderStateEnabled(3, false);
+    r->setRenderState(RS::lighting, 1);
+    r->setRenderStateEnabled(RS::cullMode, false);
     r->setDeferred(2);
     int scenes = h.device()->sceneDepth();
     size_t mark = h.device()->mark();
@@ -58,8 +58,8 @@ TEST(RendererTargets, SetTargetKeepsStatesAndDeferredGeometry)
     EXPECT_EQ(h.device()->sceneDepth(), scenes);
     EXPECT_EQ(h.device()->renderTarget(), target->getColorSurface());
     EXPECT_EQ(h.device()->depthStencilSurface(), target->getDepthSurface());
-    EXPECT_EQ(r->getRenderState(4), 1);
-    EXPECT_FALSE(r->isRenderStateEnabled(3));
+    EXPECT_EQ(r->getRenderState(RS::lighting), 1);
+    EXPECT_FALSE(r->isRenderStateEnabled(RS::cullMode));
     EXPECT_EQ(r->getDeferred(), 2);
 
     r->setTarget(saved.get());

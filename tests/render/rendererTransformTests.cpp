@@ -224,23 +224,23 @@ TEST(RendererLights, AmbientLightDrivesTheAmbientState)
     Ref<AmbientRenderLight> ambient(new AmbientRenderLight(r, Color(0.2f, 0.4f, 0.6f, 1)));
     ambient->setEnabled(true);
     uint32_t packed = Color(0.2f, 0.4f, 0.6f, 1).toARGB();
-    EXPECT_EQ(uint32_t(r->getRenderState(7)), packed);
+    EXPECT_EQ(uint32_t(r->getRenderState(RS::ambient)), packed);
 
     // Every pass starts with ambient 0 until the lights are updated.
     r->endScene();
     r->beginScene();
-    EXPECT_EQ(r->getRenderState(7), 0);
+    EXPECT_EQ(r->getRenderState(RS::ambient), 0);
     r->updateLights();
-    EXPECT_EQ(uint32_t(r->getRenderState(7)), packed);
+    EXPECT_EQ(uint32_t(r->getRenderState(RS::ambient)), packed);
 
     ambient->setEnabled(false);
-    EXPECT_EQ(r->getRenderState(7), 0);
+    EXPECT_EQ(r->getRenderState(RS::ambient), 0);
 
     // With the ambient state locked, switching the light changes nothing.
-    r->setRenderState(7, 5);
-    r->setRenderStateEnabled(7, false);
+    r->setRenderState(RS::ambient, 5);
+    r->setRenderStateEnabled(RS::ambient, false);
     ambient->setEnabled(true);
-    EXPECT_EQ(r->getRenderState(7), 5);
+    EXPECT_EQ(r->getRenderState(RS::ambient), 5);
     ambient->setEnabled(false);
-    EXPECT_EQ(r->getRenderState(7), 5);
+    EXPECT_EQ(r->getRenderState(RS::ambient), 5);
 }

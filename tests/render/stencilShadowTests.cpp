@@ -178,10 +178,10 @@ TEST_F(StencilShadowTest, PassesCountIntoTheStencilAndDarkenOnce)
     Ref<Texture> picture = r->createTexture();
     picture->create(2, 2, false, TextureFormat());
     r->setTexture(0, picture.get());
-    r->setTextureState(1, 10, 3);
-    r->setRenderState(4, 1);
-    r->setRenderState(36, 1);
-    r->setRenderState(45, 7);
+    r->setTextureState(1, TSS::colorOp, TextureOp::modulate);
+    r->setRenderState(RS::lighting, 1);
+    r->setRenderState(RS::fogEnable, 1);
+    r->setRenderState(RS::colorWriteEnable, ColorWriteBits::red | ColorWriteBits::green | ColorWriteBits::blue);
     Projection projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false);
     r->setProjection(projection);
 
@@ -241,10 +241,10 @@ TEST_F(StencilShadowTest, PassesCountIntoTheStencilAndDarkenOnce)
     EXPECT_EQ(wordAt(quad.vertex(quad.indices[0]) + 12), 0xFF666666u) << "the 0.4 grey";
     EXPECT_NEAR(quad.state.projection.m11, 2.003f, 1e-5f) << "the overlay projection";
 
-    EXPECT_EQ(r->getRenderState(0), 1);
-    EXPECT_EQ(r->getRenderState(1), 3);
-    EXPECT_EQ(r->getRenderState(28), 0);
-    EXPECT_EQ(r->getRenderState(11), 0);
+    EXPECT_EQ(r->getRenderState(RS::zWriteEnable), 1);
+    EXPECT_EQ(r->getRenderState(RS::zFunc), Compare::lessEqual);
+    EXPECT_EQ(r->getRenderState(RS::stencilEnable), 0);
+    EXPECT_EQ(r->getRenderState(RS::alphaBlendEnable), 0);
     EXPECT_EQ(r->getDeferred(), 1);
     EXPECT_FLOAT_EQ(r->getProjection().farZ, 5500);
     EXPECT_EQ(shadow->getTriangleCount(), 8);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/wFile.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "io/IniFile.h"
 #include "io/Image.h"
 #include "render/CubeTexture.h"

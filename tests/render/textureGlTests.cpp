@@ -58,8 +58,8 @@ TEST_F(TextureGlTest, PictureTexture)
     level->pixels[2] = blue;
     level->pixels[3] = white;
     t->finalize();
-    renderer->setTextureState(0, 4, 1);
-    renderer->setTextureState(0, 5, 1);
+    renderer->setTextureState(0, TSS::magFilter, TextureFilter::point);
+    renderer->setTextureState(0, TSS::minFilter, TextureFilter::point);
     showOnScreen(t.get());
     Ref<Image> p = picture();
     EXPECT_TRUE(near(at(p, 16, 16), red));

@@ -180,21 +180,21 @@ TEST_F(Textures, SphereAndCubeMapStages)
     rotation.setTranslation(0, 0, 0);
 
     r->setTexture(1, sphere.get());
-    EXPECT_EQ(r->getTextureState(1, 9), 2);
-    EXPECT_EQ(r->getTextureState(1, 8), 1);
+    EXPECT_EQ(r->getTextureState(1, TSS::textureTransformFlags), TextureTransformFlags::count2);
+    EXPECT_EQ(r->getTextureState(1, TSS::texCoordIndex), TexCoordGen::cameraSpaceNormal);
     expectMatrixNear(h.device()->transform(textureTransform(1)), sphereMapBias());
     r->flushTextureStates();
     EXPECT_EQ(h.device()->textureStageState(1, StageState::TexCoordIndex), TexCoordIndex::CameraSpaceNormal + 1);
 
     r->setTexture(2, cube.get());
-    EXPECT_EQ(r->getTextureState(2, 8), 3);
-    EXPECT_EQ(r->getTextureState(2, 9), 3);
+    EXPECT_EQ(r->getTextureState(2, TSS::texCoordIndex), TexCoordGen::cameraSpaceReflectionVector);
+    EXPECT_EQ(r->getTextureState(2, TSS::textureTransformFlags), TextureTransformFlags::count3);
     expectMatrixNear(h.device()->transform(textureTransform(2)), Matrix());
 
     // Camera-relative maps follow the camera at every bind, also of the bound texture.
     sphere->setCameraRelative(true);
     cube->setCameraRelative(true);
-    EXPECT_EQ(r->getTextureState(1, 8), 0);
+    EXPECT_EQ(r->getTextureState(1, TSS::texCoordIndex), TexCoordGen::none);
     EXPECT_EQ(boundTextures[1], nullptr);
     r->setTexture(1, sphere.get());
     r->setTexture(2, cube.get());
@@ -208,8 +208,8 @@ TEST_F(Textures, SphereAndCubeMapStages)
 
     // Another texture on the stage puts the coordinates back.
     r->setTexture(1, nullptr);
-    EXPECT_EQ(r->getTextureState(1, 8), 0);
-    EXPECT_EQ(r->getTextureState(1, 9), 0);
+    EXPECT_EQ(r->getTextureState(1, TSS::texCoordIndex), TexCoordGen::none);
+    EXPECT_EQ(r->getTextureState(1, TSS::textureTransformFlags), TextureTransformFlags::disable);
     expectMatrixNear(h.device()->transform(textureTransform(1)), Matrix());
 
     // A flag change unbinds the texture from every stage it is on.
@@ -218,8 +218,8 @@ TEST_F(Textures, SphereAndCubeMapStages)
     sphere->setCameraRelative(false);
     EXPECT_EQ(boundTextures[0], nullptr);
     EXPECT_EQ(boundTextures[3], nullptr);
-    EXPECT_EQ(r->getTextureState(0, 8), 0);
-    EXPECT_EQ(r->getTextureState(3, 9), 0);
+    EXPECT_EQ(r->getTextureState(0, TSS::texCoordIndex), TexCoordGen::none);
+    EXPECT_EQ(r->getTextureState(3, TSS::textureTransformFlags), TextureTransformFlags::disable);
 }
 
 TEST_F(Textures, RenderTargetPicturesReadBackTopRowFirst)
@@ -297,18 +297,18 @@ TEST_F(Textures, NormalMaps)
     // The light goes to the texture factor, normalised, with alpha 0.
     column->setLightDirection(Vector3(0, 0, 5));
     EXPECT_FLOAT_EQ(column->getLightDirection().z, 1);
-    r->setTextureState(0, 10, 6);
+    r->setTextureState(0, TSS::colorOp, TextureOp::add);
     r->setTexture(0, column.get());
-    EXPECT_EQ(uint32_t(r->getRenderState(23)), 0x007F7FFFu);
-    EXPECT_EQ(r->getTextureState(0, 10), 23);
-    EXPECT_EQ(r->getTextureState(0, 12), 3);
-    EXPECT_EQ(r->getTextureState(0, 13), 4);
+    EXPECT_EQ(uint32_t(r->getRenderState(RS::textureFactor)), 0x007F7FFFu);
+    EXPECT_EQ(r->getTextureState(0, TSS::colorOp), TextureOp::dotProduct3);
+    EXPECT_EQ(r->getTextureState(0, TSS::colorArg1), TextureArg::texture);
+    EXPECT_EQ(r->getTextureState(0, TSS::colorArg2), TextureArg::tFactor);
     // A new light unbinds it: the saved operation comes back, the next bind sends the light.
     column->setLightDirection(Vector3(1, 0, 0));
     EXPECT_EQ(boundTextures[0], nullptr);
-    EXPECT_EQ(r->getTextureState(0, 10), 6);
+    EXPECT_EQ(r->getTextureState(0, TSS::colorOp), TextureOp::add);
     r->setTexture(0, column.get());
-    EXPECT_EQ(uint32_t(r->getRenderState(23)), 0x00FF7F7Fu);
+    EXPECT_EQ(uint32_t(r->getRenderState(RS::textureFactor)), 0x00FF7F7Fu);
 
     // Sphere-mapped maps bend their edges and map their coordinates.
     Ref<NormalMapTexture> bent = r->createNormalMapTexture();
@@ -317,7 +317,7 @@ TEST_F(Textures, NormalMaps)
     bent->buildNormalMap();
     EXPECT_NE(bent->getImage(0)->pixels[0], bent->getImage(0)->pixels[7]);
     r->setTexture(1, bent.get());
-    EXPECT_EQ(r->getTextureState(1, 8), 1);
+    EXPECT_EQ(r->getTextureState(1, TSS::texCoordIndex), TexCoordGen::cameraSpaceNormal);
     expectMatrixNear(h.device()->transform(textureTransform(1)), sphereMapBias());
 
     // Levels that were never made are skipped.
@@ -340,7 +340,7 @@ TEST(TextureMaps, FallBacksWithoutTheTextureOperations)
     normal->buildNormalMap();
     EXPECT_EQ(normal->getImage(0)->pixels[3], 0xFF7E7E7Eu);
     r->setTexture(0, normal.get());
-    EXPECT_EQ(r->getTextureState(0, 10), 1);
+    EXPECT_EQ(r->getTextureState(0, TSS::colorOp), TextureOp::selectArg1);
 
     Ref<BumpMapTexture> bump = r->createBumpMapTexture();
     bump->create(4, 4, false);
@@ -350,9 +350,9 @@ TEST(TextureMaps, FallBacksWithoutTheTextureOperations)
     bump->buildBumpMap();
     EXPECT_EQ(bump->getImage(0)->pixels[0], 0xFF7F7F7Fu);
     r->setTexture(1, bump.get());
-    EXPECT_EQ(r->getTextureState(1, 10), 3);
-    EXPECT_EQ(r->getTextureState(1, 12), 3);
-    EXPECT_EQ(r->getTextureState(1, 13), 0);
+    EXPECT_EQ(r->getTextureState(1, TSS::colorOp), TextureOp::modulate);
+    EXPECT_EQ(r->getTextureState(1, TSS::colorArg1), TextureArg::texture);
+    EXPECT_EQ(r->getTextureState(1, TSS::colorArg2), TextureArg::current);
 }
 
 TEST_F(Textures, BumpMaps)
@@ -383,8 +383,8 @@ TEST_F(Textures, BumpMaps)
 
     // Binding sends the matrix and the bump operation; a new element unbinds it.
     r->setTexture(0, groove.get());
-    EXPECT_EQ(r->getTextureState(0, 10), 21);
-    EXPECT_EQ(r->getTextureState(0, 16), floatBits(1.0f));
+    EXPECT_EQ(r->getTextureState(0, TSS::colorOp), TextureOp::bumpEnvMap);
+    EXPECT_EQ(r->getTextureState(0, TSS::bumpEnvMat00), floatBits(1.0f));
     groove->setBumpMatrixElement(1, 0.5f);
     EXPECT_EQ(boundTextures[0], nullptr);
     r->setTexture(0, groove.get());
@@ -397,7 +397,7 @@ TEST_F(Textures, BumpMaps)
     BumpMapTexture::setStages(r, 2, groove.get(), environment.get());
     EXPECT_EQ(boundTextures[2], groove.get());
     EXPECT_EQ(boundTextures[3], environment.get());
-    EXPECT_EQ(r->getTextureState(3, 10), 3);
-    EXPECT_EQ(r->getTextureState(3, 12), 3);
-    EXPECT_EQ(r->getTextureState(3, 13), 0);
+    EXPECT_EQ(r->getTextureState(3, TSS::colorOp), TextureOp::modulate);
+    EXPECT_EQ(r->getTextureState(3, TSS::colorArg1), TextureArg::texture);
+    EXPECT_EQ(r->getTextureState(3, TSS::colorArg2), TextureArg::current);
 }

@@ -13,6 +13,11 @@
 #include "host/gfx/gfxFormats.h"
 #include "host/window/HostWindow.h"
 
+// The largest texture edge the device offers, whatever GL allows: the limit of the hardware
+// the program was made for. No picture of the show is larger, and it bounds the memory a
+// texture takes in the software rasteriser the tests run on.
+constexpr uint32_t textureSizeCap = 2048;
+
 namespace {
 
 GLenum faceTarget(const GfxSurface& s)
@@ -47,7 +52,7 @@ GfxResult GlDevice::create(HostWindow& window, const GfxPresentParams& params, i
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
     bool framebufferObjects = epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
-    if (epoxy_gl_version() < 21 || epoxy_glsl_version() < 120 || !framebufferObjects || units < 8) {
+    if (epoxy_gl_version() < 21 || epoxy_glsl_version() < 120 || !framebufferObjects || units < int(gfxStageCount)) {
         debugLog("GfxFactory::createDevice - GL 2.1 with framebuffer objects, GLSL 1.20 and 8 texture units needed");
         SDL_GL_DeleteContext(context);
         return GfxResult::NotAvailable;
@@ -55,7 +60,8 @@ GfxResult GlDevice::create(HostWindow& window, const GfxPresentParams& params, i
     GLint textureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
     GfxCaps caps;
-    caps.maxTextureWidth = caps.maxTextureHeight = std::min<uint32_t>(static_cast<uint32_t>(textureSize), 2048);
+    caps.maxTextureWidth = caps.maxTextureHeight =
+        std::min<uint32_t>(static_cast<uint32_t>(textureSize), textureSizeCap);
     std::unique_ptr<GlDevice> made(new GlDevice(window, context, caps, params, maxSamples));
     if (!params.windowed) {
         window.setFullScreen(static_cast<int>(params.backBufferWidth), static_cast<int>(params.backBufferHeight),
@@ -280,7 +286,7 @@ void GlDevice::releaseTexture(GfxBaseTexture& texture)
     GlTextureData* data = textureData(&texture);
     if (!data) return;
     useContext();
-    for (int unit = 0; unit < 8; unit++)
+    for (uint32_t unit = 0; unit < gfxStageCount; unit++)
         if (unitTexture[unit] == data->name) unitTexture[unit] = 0;
     glDeleteTextures(1, &data->name);
 }
@@ -303,7 +309,7 @@ void GlDevice::releaseSurface(GfxSurface& surface)
     if (!data) return;
     if (data->texture) glDeleteTextures(1, &data->texture);
     if (data->renderbuffer) glDeleteRenderbuffers(1, &data->renderbuffer);
-    for (int unit = 0; unit < 8; unit++)
+    for (uint32_t unit = 0; unit < gfxStageCount; unit++)
         if (unitTexture[unit] == data->texture) unitTexture[unit] = 0;
 }
 

@@ -7,8 +7,10 @@
 #include "host/gfx/GlslGenerator.h"
 #include "host/gfx/glObjects.h"
 
-// The draw path of GlDevice: every GL state is derived from the device state at draw time,
-// and only what changed since the last draw is sent.
+// The draw path of GlDevice: every GL state is derived from the device state at draw time.
+// Only the groups that changed since the last draw are sent, each group whole: a change of any
+// render state or of the target sends the whole raster state (about 25 GL calls, little next
+// to a draw), a change of the keyed states a new program, and so on.
 
 namespace {
 
@@ -200,7 +202,7 @@ void GlDevice::applyRasterState()
     }
     glStencilMask(rs(RenderState::StencilWriteMask));
     uint32_t planes = rs(RenderState::ClipPlaneEnable);
-    for (int i = 0; i < 6; i++) {
+    for (uint32_t i = 0; i < gfxClipPlaneCount; i++) {
         if (planes & (1u << i))
             glEnable(GL_CLIP_PLANE0 + i);
         else
@@ -215,7 +217,7 @@ void GlDevice::applyRasterState()
 
 void GlDevice::applyClipPlanes()
 {
-    for (int i = 0; i < 6; i++) {
+    for (uint32_t i = 0; i < gfxClipPlaneCount; i++) {
         GLdouble e[4];
         for (int k = 0; k < 4; k++) e[k] = current.clipPlanes[i][k];
         glClipPlane(GL_CLIP_PLANE0 + i, e);
@@ -232,7 +234,7 @@ void GlDevice::computeUniforms(uint32_t changed)
         matrixOf(worldView * current.projection * clipRemap(), u.worldViewProjection);
         matrixOf(current.world, u.world);
         normalMatrixOf(worldView, u.normalMatrix);
-        for (int s = 0; s < 8; s++) matrixOf(current.textureMatrix[s], u.texMatrix[s]);
+        for (int s = 0; s < int(gfxStageCount); s++) matrixOf(current.textureMatrix[s], u.texMatrix[s]);
     }
     // Camera-space lights depend on the view only; world changes (one per mesh) leave them.
     bool viewChanged = (changed & GfxDirty::Transforms) && std::memcmp(u.lightView, current.view.data(), sizeof(u.lightView)) != 0;
@@ -240,7 +242,7 @@ void GlDevice::computeUniforms(uint32_t changed)
         lightSerial++;
         std::memcpy(u.lightView, current.view.data(), sizeof(u.lightView));
         const Matrix& v = current.view;
-        for (int i = 0; i < 8; i++) {
+        for (int i = 0; i < int(gfxLightCount); i++) {
             const GfxLight& l = current.lights[i];
             // Lights are kept in world space and moved into camera space for each draw.
             const GfxVector& p = l.position;
@@ -283,7 +285,7 @@ void GlDevice::computeUniforms(uint32_t changed)
         u.fog[0] = bitsFloat(r[gfxValue(RenderState::FogStart)]);
         u.fog[1] = bitsFloat(r[gfxValue(RenderState::FogEnd)]);
         u.alphaRef = static_cast<float>(r[gfxValue(RenderState::AlphaRef)]);
-        for (int s = 0; s < 8; s++) {
+        for (int s = 0; s < int(gfxStageCount); s++) {
             const uint32_t* ss = current.stage[s];
             u.bumpMatrix[s][0] = bitsFloat(ss[gfxValue(StageState::BumpEnvMat00)]);
             u.bumpMatrix[s][1] = bitsFloat(ss[gfxValue(StageState::BumpEnvMat01)]);
@@ -302,12 +304,12 @@ void GlDevice::uploadUniforms(GlProgram& p)
         if (p.worldViewProjection >= 0) glUniformMatrix4fv(p.worldViewProjection, 1, GL_FALSE, u.worldViewProjection);
         if (p.world >= 0) glUniformMatrix4fv(p.world, 1, GL_FALSE, u.world);
         if (p.normalMatrix >= 0) glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, u.normalMatrix);
-        for (int s = 0; s < 8; s++)
+        for (int s = 0; s < int(gfxStageCount); s++)
             if (p.texMatrix[s] >= 0) glUniformMatrix4fv(p.texMatrix[s], 1, GL_FALSE, u.texMatrix[s]);
     }
     if (p.seenLights != lightSerial) {
         p.seenLights = lightSerial;
-        for (int i = 0; i < 8; i++) {
+        for (int i = 0; i < int(gfxLightCount); i++) {
             if (p.lightPosition[i] >= 0) glUniform3fv(p.lightPosition[i], 1, u.lightPosition[i]);
             if (p.lightDirection[i] >= 0) glUniform3fv(p.lightDirection[i], 1, u.lightDirection[i]);
             if (p.lightDiffuse[i] >= 0) glUniform4fv(p.lightDiffuse[i], 1, u.lightDiffuse[i]);
@@ -333,7 +335,7 @@ void GlDevice::uploadUniforms(GlProgram& p)
         if (p.fogColor >= 0) glUniform3fv(p.fogColor, 1, u.fogColor);
         if (p.fog >= 0) glUniform2fv(p.fog, 1, u.fog);
         if (p.alphaRef >= 0) glUniform1f(p.alphaRef, u.alphaRef);
-        for (int s = 0; s < 8; s++)
+        for (int s = 0; s < int(gfxStageCount); s++)
             if (p.bumpMatrix[s] >= 0) glUniform4fv(p.bumpMatrix[s], 1, u.bumpMatrix[s]);
     }
 }
@@ -415,14 +417,14 @@ void GlDevice::bindVertexArrays()
         wanted |= 1u << attributeSpecular;
         glVertexAttribPointer(attributeSpecular, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(layout.specular));
     }
-    for (int k = 0; k < 8; k++) {
+    for (uint32_t k = 0; k < gfxStageCount; k++) {
         if (!key.texCoordSize[k]) continue;
         wanted |= 1u << (attributeTexCoord0 + k);
         glVertexAttribPointer(static_cast<GLuint>(attributeTexCoord0 + k), key.texCoordSize[k], GL_FLOAT, GL_FALSE,
                               stride, at(layout.texCoord[k]));
     }
     uint32_t change = wanted ^ enabledArrays;
-    for (GLuint a = 0; a < 12; a++) {
+    for (GLuint a = 0; a < attributeTexCoord0 + gfxStageCount; a++) {
         if (!(change & (1u << a))) continue;
         if (wanted & (1u << a))
             glEnableVertexAttribArray(a);

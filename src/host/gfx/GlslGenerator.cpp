@@ -26,11 +26,11 @@ std::string paddedCoordinate(int set, int size)
     }
 }
 
-std::string lightCode(int i, int type, bool specular)
+std::string lightCode(int i, uint32_t type, bool specular)
 {
     std::string s = num(i);
     std::string code = "    {\n";
-    if (type == 3) {
+    if (type == gfxValue(LightType::Directional)) {
         code += "        vec3 L = -uLightDirection[" + s + "];\n";
         code += "        float f = 1.0;\n";
     } else {
@@ -39,7 +39,7 @@ std::string lightCode(int i, int type, bool specular)
         code += "        vec3 L = d > 0.0 ? toLight / d : vec3(0.0, 0.0, 1.0);\n";
         code += "        vec3 a = uLightAttenuation[" + s + "];\n";
         code += "        float f = d <= uLightRange[" + s + "] ? 1.0 / (a.x + a.y * d + a.z * d * d) : 0.0;\n";
-        if (type == 2) {
+        if (type == gfxValue(LightType::Spot)) {
             // Inside the inner cone 1, outside the outer cone 0, between them the falloff curve.
             code += "        vec3 cone = uLightSpot[" + s + "];\n";
             code += "        float rho = dot(-L, uLightDirection[" + s + "]);\n";
@@ -63,6 +63,72 @@ std::string lightCode(int i, int type, bool specular)
     return code;
 }
 
+// The vertex colours: lit by the enabled lights with the material, or the vertex's own.
+std::string colourCode(const PipelineKey& key, const std::string& diffuse, const std::string& specular)
+{
+    std::string v;
+    if (key.lighting) {
+        v += "    vec4 md = " + (key.hasDiffuse ? diffuse : std::string("uMaterialDiffuse")) + ";\n";
+        if (key.specular) v += "    vec4 ms = " + (key.hasSpecular ? specular : std::string("uMaterialSpecular")) + ";\n";
+        v += "    vec3 diffuseSum = vec3(0.0);\n    vec3 ambientSum = vec3(0.0);\n    vec3 specularSum = vec3(0.0);\n";
+        for (uint32_t i = 0; i < gfxLightCount; i++)
+            if (key.lightType[i]) v += lightCode(i, key.lightType[i], key.specular != 0);
+        v += "    vec3 lit = uMaterialEmissive.rgb + uMaterialAmbient.rgb * (uAmbient.rgb + ambientSum) + diffuseSum;\n";
+        v += "    gl_FrontColor = vec4(clamp(lit, 0.0, 1.0), clamp(md.a, 0.0, 1.0));\n";
+        v += "    gl_FrontSecondaryColor = vec4(clamp(specularSum, 0.0, 1.0), 0.0);\n";
+    } else {
+        v += "    gl_FrontColor = " + diffuse + ";\n";
+        v += "    gl_FrontSecondaryColor = " + specular + ";\n";
+    }
+    return v;
+}
+
+// The fog factor of the vertex for the key's fog mode.
+std::string fogCode(const PipelineKey& key)
+{
+    std::string v;
+    v += std::string("    float fogDistance = ") + (key.rangeFog ? "length(pc)" : "pc.z") + ";\n";
+    if (key.fogMode == gfxValue(FogMode::Linear))
+        v += "    float fog = uFog.y == uFog.x ? (fogDistance < uFog.y ? 1.0 : 0.0) : (uFog.y - fogDistance) / (uFog.y - uFog.x);\n";
+    else if (key.fogMode == gfxValue(FogMode::Exp))
+        v += "    float fog = exp(-fogDistance);\n";
+    else
+        v += "    float fog = exp(-fogDistance * fogDistance);\n";
+    v += "    gl_FogFragCoord = clamp(fog, 0.0, 1.0);\n";
+    return v;
+}
+
+// The texture coordinates of every sampled stage: passed through or generated, then through
+// the stage's texture matrix when it has one.
+std::string coordinateCode(const PipelineKey& key)
+{
+    std::string v;
+    bool needEye = false;
+    for (int s = 0; s < key.stageCount; s++)
+        needEye = needEye || key.stages[s].coordMode == CoordMode::CameraReflection;
+    if (needEye) v += "    vec3 e = dot(pc, pc) > 0.0 ? normalize(pc) : vec3(0.0, 0.0, 1.0);\n";
+    for (int s = 0; s < key.stageCount; s++) {
+        const PipelineKey::Stage& st = key.stages[s];
+        if (st.texture == StageTexture::None) continue;
+        std::string source;
+        switch (st.coordMode) {
+        case CoordMode::CameraNormal: source = "vec4(n, 1.0)"; break;
+        case CoordMode::CameraPosition: source = "vec4(pc, 1.0)"; break;
+        case CoordMode::CameraReflection: source = "vec4(e - 2.0 * dot(n, e) * n, 1.0)"; break;
+        default: source = paddedCoordinate(st.coordSet, key.texCoordSize[st.coordSet]); break;
+        }
+        std::string target = "gl_TexCoord[" + num(s) + "]";
+        if (st.transformCount == 0) {
+            v += "    " + target + " = " + source + ";\n";
+        } else {
+            v += "    {\n        vec4 t = uTexMatrix[" + num(s) + "] * " + source + ";\n";
+            static const char* keep[5] = {"", "vec4(t.x, 0.0, 0.0, 0.0)", "vec4(t.xy, 0.0, 0.0)", "vec4(t.xyz, 0.0)", "t"};
+            v += "        " + target + " = " + keep[st.transformCount] + ";\n    }\n";
+        }
+    }
+    return v;
+}
+
 } // namespace
 
 std::string generateVertexProgram(const PipelineKey& key)
@@ -72,7 +138,7 @@ std::string generateVertexProgram(const PipelineKey& key)
     if (key.hasNormal) v += "attribute vec3 aNormal;\n";
     if (key.hasDiffuse) v += "attribute vec4 aDiffuse;\n";
     if (key.hasSpecular) v += "attribute vec4 aSpecular;\n";
-    for (int k = 0; k < 8; k++)
+    for (uint32_t k = 0; k < gfxStageCount; k++)
         if (key.texCoordSize[k]) v += std::string("attribute ") + vecType(key.texCoordSize[k]) + " aTexCoord" + num(k) + ";\n";
     v += "uniform mat4 uWorldViewProjection;\nuniform mat4 uWorldView;\nuniform mat4 uWorld;\nuniform mat3 uNormalMatrix;\n";
     v += "uniform mat4 uTexMatrix[8];\n";
@@ -89,7 +155,8 @@ std::string generateVertexProgram(const PipelineKey& key)
     v += "    gl_Position = uWorldViewProjection * position;\n";
     bool needPosition = key.lighting || key.fogMode;
     for (int s = 0; s < key.stageCount; s++)
-        needPosition = needPosition || key.stages[s].coordMode == 2 || key.stages[s].coordMode == 3;
+        needPosition = needPosition || key.stages[s].coordMode == CoordMode::CameraPosition ||
+                       key.stages[s].coordMode == CoordMode::CameraReflection;
     if (needPosition) v += "    vec3 pc = (uWorldView * position).xyz;\n";
     // Clip planes are tested in world space.
     if (key.clipping) v += "    gl_ClipVertex = uWorld * position;\n";
@@ -102,51 +169,9 @@ std::string generateVertexProgram(const PipelineKey& key)
     // Vertex colours are stored as the bytes B, G, R, A.
     std::string diffuse = key.hasDiffuse ? "aDiffuse.zyxw" : "vec4(1.0)";
     std::string specular = key.hasSpecular ? "aSpecular.zyxw" : "vec4(0.0)";
-    if (key.lighting) {
-        v += "    vec4 md = " + (key.hasDiffuse ? diffuse : std::string("uMaterialDiffuse")) + ";\n";
-        if (key.specular) v += "    vec4 ms = " + (key.hasSpecular ? specular : std::string("uMaterialSpecular")) + ";\n";
-        v += "    vec3 diffuseSum = vec3(0.0);\n    vec3 ambientSum = vec3(0.0);\n    vec3 specularSum = vec3(0.0);\n";
-        for (int i = 0; i < 8; i++)
-            if (key.lightType[i]) v += lightCode(i, key.lightType[i], key.specular != 0);
-        v += "    vec3 lit = uMaterialEmissive.rgb + uMaterialAmbient.rgb * (uAmbient.rgb + ambientSum) + diffuseSum;\n";
-        v += "    gl_FrontColor = vec4(clamp(lit, 0.0, 1.0), clamp(md.a, 0.0, 1.0));\n";
-        v += "    gl_FrontSecondaryColor = vec4(clamp(specularSum, 0.0, 1.0), 0.0);\n";
-    } else {
-        v += "    gl_FrontColor = " + diffuse + ";\n";
-        v += "    gl_FrontSecondaryColor = " + specular + ";\n";
-    }
-    if (key.fogMode) {
-        v += std::string("    float fogDistance = ") + (key.rangeFog ? "length(pc)" : "pc.z") + ";\n";
-        if (key.fogMode == 3)
-            v += "    float fog = uFog.y == uFog.x ? (fogDistance < uFog.y ? 1.0 : 0.0) : (uFog.y - fogDistance) / (uFog.y - uFog.x);\n";
-        else if (key.fogMode == 1)
-            v += "    float fog = exp(-fogDistance);\n";
-        else
-            v += "    float fog = exp(-fogDistance * fogDistance);\n";
-        v += "    gl_FogFragCoord = clamp(fog, 0.0, 1.0);\n";
-    }
-    bool needEye = false;
-    for (int s = 0; s < key.stageCount; s++) needEye = needEye || key.stages[s].coordMode == 3;
-    if (needEye) v += "    vec3 e = dot(pc, pc) > 0.0 ? normalize(pc) : vec3(0.0, 0.0, 1.0);\n";
-    for (int s = 0; s < key.stageCount; s++) {
-        const PipelineKey::Stage& st = key.stages[s];
-        if (st.texture == StageTexture::None) continue;
-        std::string source;
-        switch (st.coordMode) {
-        case 1: source = "vec4(n, 1.0)"; break;
-        case 2: source = "vec4(pc, 1.0)"; break;
-        case 3: source = "vec4(e - 2.0 * dot(n, e) * n, 1.0)"; break;
-        default: source = paddedCoordinate(st.coordSet, key.texCoordSize[st.coordSet]); break;
-        }
-        std::string target = "gl_TexCoord[" + num(s) + "]";
-        if (st.transformCount == 0) {
-            v += "    " + target + " = " + source + ";\n";
-        } else {
-            v += "    {\n        vec4 t = uTexMatrix[" + num(s) + "] * " + source + ";\n";
-            static const char* keep[5] = {"", "vec4(t.x, 0.0, 0.0, 0.0)", "vec4(t.xy, 0.0, 0.0)", "vec4(t.xyz, 0.0)", "t"};
-            v += "        " + target + " = " + keep[st.transformCount] + ";\n    }\n";
-        }
-    }
+    v += colourCode(key, diffuse, specular);
+    if (key.fogMode) v += fogCode(key);
+    v += coordinateCode(key);
     v += "}\n";
     return v;
 }
@@ -229,6 +254,60 @@ std::string divisorComponent(const PipelineKey::Stage& st)
     return names[index];
 }
 
+// The texel of one stage: sampled as its texture asks (cube, depth compare, plain, bump
+// offsets decoded), moved by the bump offsets of the stage before when that stage bump-maps.
+std::string sampleCode(const PipelineKey::Stage& st, const std::string& tc, const std::string& q,
+                       const std::string& ss, bool bumped)
+{
+    std::string f;
+    switch (st.texture) {
+    case StageTexture::None: f += "    texel = vec4(1.0);\n"; break;
+    case StageTexture::Cube: f += "    texel = textureCube(uTexture" + ss + ", " + tc + ".xyz);\n"; break;
+    case StageTexture::Depth: {
+        std::string qq = st.projected ? q : "1.0";
+        f += "    {\n        float q = " + qq + ";\n";
+        f += "        vec2 p = " + tc + ".xy / q;\n";
+        // Depth compare values are 24-bit depth units; outside the map (or behind the
+        // projector) nothing is lit.
+        f += "        float z = " + tc + ".z / q / 16777216.0;\n";
+        f += "        float s = shadow2D(uTexture" + ss + ", vec3(p, z)).r;\n";
+        f += "        if (q <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) s = 0.0;\n";
+        f += "        texel = vec4(s);\n    }\n";
+        break;
+    }
+    default: {
+        std::string uv = st.projected ? "(" + tc + ".xy / " + q + ")" : tc + ".xy";
+        if (bumped) uv += " + bump";
+        f += "    texel = texture2D(uTexture" + ss + ", " + uv + ");\n";
+        if (st.texture == StageTexture::DuDv8)
+            f += "    texel = vec4((vec2(texel.r, texel.a) * 255.0 - 128.0) / 127.0, 0.0, 1.0);\n";
+        else if (st.texture == StageTexture::DuDv16)
+            f += "    texel = vec4((vec2(texel.r, texel.a) * 65535.0 - 32768.0) / 32767.0, 0.0, 1.0);\n";
+        break;
+    }
+    }
+    return f;
+}
+
+// One stage's colour and alpha operations on its arguments, into current.
+std::string combineCode(const PipelineKey::Stage& st)
+{
+    std::string f;
+    f += "    {\n";
+    f += "        a1 = " + argument(st.colorArg1) + ";\n";
+    f += "        a2 = " + argument(st.colorArg2) + ";\n";
+    f += "        vec3 rgb = " + operation(st.colorOp, true) + ";\n";
+    if (st.colorOp == gfxValue(TexOp::DotProduct3)) {
+        f += "        float alpha = rgb.r;\n";
+    } else {
+        f += "        a1 = " + argument(st.alphaArg1) + ";\n";
+        f += "        a2 = " + argument(st.alphaArg2) + ";\n";
+        f += "        float alpha = " + operation(st.alphaOp, false) + ";\n";
+    }
+    f += "        current = clamp(vec4(rgb, alpha), 0.0, 1.0);\n    }\n";
+    return f;
+}
+
 } // namespace
 
 std::string generateFragmentProgram(const PipelineKey& key)
@@ -257,50 +336,14 @@ std::string generateFragmentProgram(const PipelineKey& key)
         bool bumped = s > 0 && key.stages[s - 1].colorOp == gfxValue(TexOp::BumpEnvMap) &&
                       (key.stages[s - 1].texture == StageTexture::DuDv8 || key.stages[s - 1].texture == StageTexture::DuDv16);
         f += "    // stage " + ss + "\n";
-        switch (st.texture) {
-        case StageTexture::None: f += "    texel = vec4(1.0);\n"; break;
-        case StageTexture::Cube: f += "    texel = textureCube(uTexture" + ss + ", " + tc + ".xyz);\n"; break;
-        case StageTexture::Depth: {
-            std::string qq = st.projected ? q : "1.0";
-            f += "    {\n        float q = " + qq + ";\n";
-            f += "        vec2 p = " + tc + ".xy / q;\n";
-            // Depth compare values are 24-bit depth units; outside the map (or behind the
-            // projector) nothing is lit.
-            f += "        float z = " + tc + ".z / q / 16777216.0;\n";
-            f += "        float s = shadow2D(uTexture" + ss + ", vec3(p, z)).r;\n";
-            f += "        if (q <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) s = 0.0;\n";
-            f += "        texel = vec4(s);\n    }\n";
-            break;
-        }
-        default: {
-            std::string uv = st.projected ? "(" + tc + ".xy / " + q + ")" : tc + ".xy";
-            if (bumped) uv += " + bump";
-            f += "    texel = texture2D(uTexture" + ss + ", " + uv + ");\n";
-            if (st.texture == StageTexture::DuDv8)
-                f += "    texel = vec4((vec2(texel.r, texel.a) * 255.0 - 128.0) / 127.0, 0.0, 1.0);\n";
-            else if (st.texture == StageTexture::DuDv16)
-                f += "    texel = vec4((vec2(texel.r, texel.a) * 65535.0 - 32768.0) / 32767.0, 0.0, 1.0);\n";
-            break;
-        }
-        }
+        f += sampleCode(st, tc, q, ss, bumped);
         if (bumped) f += "    bump = vec2(0.0);\n";
         if (st.colorOp == gfxValue(TexOp::BumpEnvMap) &&
             (st.texture == StageTexture::DuDv8 || st.texture == StageTexture::DuDv16)) {
             f += "    bump = vec2(texel.x * uBumpMatrix[" + ss + "].x + texel.y * uBumpMatrix[" + ss + "].z, texel.x * uBumpMatrix[" +
                  ss + "].y + texel.y * uBumpMatrix[" + ss + "].w);\n";
         }
-        f += "    {\n";
-        f += "        a1 = " + argument(st.colorArg1) + ";\n";
-        f += "        a2 = " + argument(st.colorArg2) + ";\n";
-        f += "        vec3 rgb = " + operation(st.colorOp, true) + ";\n";
-        if (st.colorOp == gfxValue(TexOp::DotProduct3)) {
-            f += "        float alpha = rgb.r;\n";
-        } else {
-            f += "        a1 = " + argument(st.alphaArg1) + ";\n";
-            f += "        a2 = " + argument(st.alphaArg2) + ";\n";
-            f += "        float alpha = " + operation(st.alphaOp, false) + ";\n";
-        }
-        f += "        current = clamp(vec4(rgb, alpha), 0.0, 1.0);\n    }\n";
+        f += combineCode(st);
     }
     if (key.specular) f += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
     if (key.fogMode) f += "    current.rgb = mix(uFogColor, current.rgb, gl_FogFragCoord);\n";

@@ -86,11 +86,13 @@ void normalisePipelineKey(PipelineKey& key)
                        st.alphaOp == op(TexOp::BlendTextureAlphaPm) || st.colorOp == op(TexOp::BumpEnvMap);
         if (!sampled || st.texture == StageTexture::None) {
             st.texture = StageTexture::None;
-            st.coordSet = st.coordMode = st.transformCount = st.projected = 0;
+            st.coordSet = st.transformCount = st.projected = 0;
+            st.coordMode = CoordMode::PassThrough;
         } else {
-            if (st.coordMode != 0) st.coordSet = 0;
-            if (st.coordMode == 0) setRead[st.coordSet] = true;
-            if (st.coordMode == 1 || st.coordMode == 3) usesNormal = true;
+            if (st.coordMode != CoordMode::PassThrough) st.coordSet = 0;
+            if (st.coordMode == CoordMode::PassThrough) setRead[st.coordSet] = true;
+            if (st.coordMode == CoordMode::CameraNormal || st.coordMode == CoordMode::CameraReflection)
+                usesNormal = true;
         }
     }
     for (uint8_t s = 0; s < 8; s++)
@@ -139,7 +141,7 @@ PipelineKey pipelineKeyOf(const GfxState& state)
         st.texture = t && !attachedToTarget(t, state) ? stageTextureOf(t) : StageTexture::None;
         uint32_t index = ss[gfxValue(StageState::TexCoordIndex)];
         st.coordSet = static_cast<uint8_t>(index & 7);
-        st.coordMode = static_cast<uint8_t>(index >> 16);
+        st.coordMode = static_cast<CoordMode>(index >> 16);
         uint32_t flags = ss[gfxValue(StageState::TextureTransformFlags)];
         st.transformCount = static_cast<uint8_t>(flags & 7);
         st.projected = (flags & TextureTransform::Projected) != 0;

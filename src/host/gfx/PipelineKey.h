@@ -9,6 +9,10 @@
 struct GfxState;
 class GfxSurface;
 
+// Where a stage's coordinates come from: the high part of its TEXCOORDINDEX, or the camera-space
+// normal, position or reflection vector generated in the vertex program.
+enum class CoordMode : uint8_t { PassThrough = 0, CameraNormal = 1, CameraPosition = 2, CameraReflection = 3 };
+
 // The kind of texture a stage samples; it decides the sampler and the decoding.
 enum class StageTexture : uint8_t { None = 0, Plain = 1, Cube = 2, Depth = 3, DuDv8 = 4, DuDv16 = 5 };
 
@@ -22,8 +26,8 @@ struct PipelineKey {
         uint8_t colorOp, colorArg1, colorArg2;
         uint8_t alphaOp, alphaArg1, alphaArg2;
         StageTexture texture;
-        uint8_t coordSet;       // the coordinate set read when coordMode is 0
-        uint8_t coordMode;      // TEXCOORDINDEX high part: 0 pass-through, 1 normal, 2 position, 3 reflection
+        uint8_t coordSet;       // the coordinate set read when coordMode is PassThrough
+        CoordMode coordMode;
         uint8_t transformCount; // 0 no matrix, 1-4 keep that many components
         uint8_t projected;
         uint8_t pad;

@@ -848,7 +848,8 @@ TEST_F(PipelineTest, EveryKeyOfTheTableCompilesAndLinks)
             keys.push_back(k);
         }
     }
-    for (uint8_t mode = 0; mode <= 3; mode++)
+    for (CoordMode mode : {CoordMode::PassThrough, CoordMode::CameraNormal, CoordMode::CameraPosition,
+                           CoordMode::CameraReflection})
         for (uint8_t count = 0; count <= 4; count++)
             for (uint8_t projected = 0; projected <= 1; projected++)
                 for (StageTexture kind : {StageTexture::Plain, StageTexture::Cube, StageTexture::Depth, StageTexture::DuDv8}) {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 
 namespace {
 

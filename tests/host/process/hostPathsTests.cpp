@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "host/window/hostCommandLine.h"
-#include "host/window/hostPaths.h"
+#include "host/process/hostCommandLine.h"
+#include "host/process/hostPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "host/window/hostPaths.h"
+#include "host/process/hostPaths.h"
 
 #include <cstdlib>
 #include <string>

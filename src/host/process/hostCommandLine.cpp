@@ -1,4 +1,4 @@
-#include "host/window/hostCommandLine.h"
+#include "host/process/hostCommandLine.h"
 
 String joinCommandLine(int argc, const char* const* argv)
 {

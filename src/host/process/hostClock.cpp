@@ -1,4 +1,4 @@
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 
 #include <chrono>
 #include <cmath>
