@@ -6,6 +6,7 @@
 #include "core/Projection.h"
 #include "core/String.h"
 #include "core/diagnostics.h"
+#include "core/loadingScreenStep.h"
 #include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "effects/Effect13.h"
@@ -165,4 +166,9 @@ void finishLoadingScreen()
     loadingScreen = nullptr;
 }
 
-void installLoadingScreenStep() { fileServices().onOpen = updateLoadingScreen; }
+void installLoadingScreenStep()
+{
+    fileServices().onOpen = updateLoadingScreen;
+    loadingScreenServices().create = createLoadingScreen;
+    loadingScreenServices().finish = finishLoadingScreen;
+}
