@@ -5,6 +5,8 @@
 #include "app/MainPart.h"
 #include "core/String.h"
 #include "core/diagnostics.h"
+#include "modes/SceneViewerPart.h"
+#include "modes/ViewerPart.h"
 
 namespace {
 
@@ -18,10 +20,10 @@ struct ModeClass {
 // The classes in the order of their mode values.
 ModeClass builtInModes[] = {
     {1, "LivePart", {}},
-    {2, "ViewerPart", {}},
+    {2, "ViewerPart", [](Renderer* renderer) -> MainPart* { return new ViewerPart(renderer); }},
     {4, "BumpViewerPart", {}},
     {5, "EffectTestPart", {}},
-    {6, "SceneViewerPart", {}},
+    {6, "SceneViewerPart", [](Renderer* renderer) -> MainPart* { return new SceneViewerPart(renderer); }},
     {7, "EffectViewerPart", {}},
     {8, "PlayerPart", {}},
 };
