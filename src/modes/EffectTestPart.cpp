@@ -297,6 +297,9 @@ void EffectTestPart::render(Object* caller, int pass)
     if (effect6) effect6->setClipPlanes(caller, pass);
     if (effect37) effect37->renderProjectorView(caller, pass);
     if (fog) fog->render(caller, pass);
+    // The projector's re-render keeps the states this render left in it, lighting on among
+    // them; the sky box and the first effects are drawn unlit, as at the start of a frame.
+    renderer->setRenderState(RS::lighting, 0);
     if (skyBoxShown && skyBox)
         skyBox->render(caller, pass);
     else

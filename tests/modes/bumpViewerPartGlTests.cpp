@@ -73,11 +73,27 @@ protected:
         copyFrames("shadows-on");
         plain = new ShowRun(program->run("mode4-shadows.cfg", "frameRate 10\nstencilShadows false", lastFrame, {}));
         copyFrames("shadows-off");
+        // With the glow filter the scene is drawn again into the filter's texture, so the
+        // particles move on in that render call too.
+        Array<Vector3> first;
+        glowing = new ShowRun(program->run("mode4-shadows.cfg", "frameRate 10\nisGlow true", lastFrame, [&first](int frame) {
+            auto* mode = dynamic_cast<BumpViewerPart*>(application->getMode());
+            if (!mode || frame < 3 || frame > 4) return;
+            if (frame == 3) first = mode->getBasePositions();
+            if (frame == 4)
+                for (int i = 0; i < first.getCount(); ++i) {
+                    const float step = first[i].x - mode->getBasePositions()[i].x;
+                    if (std::abs(step - 2 * mode->getSpeeds()[i]) < 1e-3f) glowSteps.twice++;
+                    else if (std::abs(step - mode->getSpeeds()[i]) < 1e-3f) glowSteps.once++;
+                }
+        }));
+        copyFrames("shadows-glow");
     }
     static void TearDownTestSuite()
     {
         delete shadows;
         delete plain;
+        delete glowing;
         delete program;
     }
     // Keeps the probed frame of the last run under its own name.
@@ -102,6 +118,10 @@ protected:
     static ShowProgram* program;
     static ShowRun* shadows;
     static ShowRun* plain;
+    static ShowRun* glowing;
+    static struct GlowSteps {
+        int once = 0, twice = 0;
+    } glowSteps;
     static ParticleStep particles;
     static int material[2];
     static std::string texture;
@@ -111,6 +131,8 @@ protected:
 ShowProgram* ShadowViewerRun::program = nullptr;
 ShowRun* ShadowViewerRun::shadows = nullptr;
 ShowRun* ShadowViewerRun::plain = nullptr;
+ShowRun* ShadowViewerRun::glowing = nullptr;
+ShadowViewerRun::GlowSteps ShadowViewerRun::glowSteps;
 ParticleStep ShadowViewerRun::particles;
 int ShadowViewerRun::material[2] = {};
 std::string ShadowViewerRun::texture;
@@ -118,7 +140,7 @@ int ShadowViewerRun::particleCount = 0;
 
 TEST_F(ShadowViewerRun, BothRunsEndByEscapeWithoutAFatalReport)
 {
-    for (const ShowRun* run : {shadows, plain}) {
+    for (const ShowRun* run : {shadows, plain, glowing}) {
         EXPECT_EQ(run->result, 0);
         EXPECT_FALSE(run->fatal) << run->log;
         EXPECT_EQ(run->frames, lastFrame + 1);
@@ -154,6 +176,16 @@ TEST_F(ShadowViewerRun, ParticlesDriftOncePerRenderCallAndWrap)
     EXPECT_GT(particles.moved, 0);
     // Speeds of 3 to 33 units over ten frames take some of 2000 particles across the edge.
     EXPECT_GT(particles.wrapped, 0);
+}
+
+// Kept as the viewer always did it: the particles move once per render call, so with the glow
+// filter's re-render they move twice a frame (the glowing copy is one step ahead of the sharp
+// one, a fraction of a particle's size).
+TEST_F(ShadowViewerRun, TheGlowFilterMovesTheParticlesAgain)
+{
+    EXPECT_GT(glowSteps.twice, 1500);
+    Ref<Image> glow = kept("shadows-glow");
+    ASSERT_FALSE(glow->isEmpty());
 }
 
 } // namespace
