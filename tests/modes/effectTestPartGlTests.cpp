@@ -4,7 +4,6 @@
 // name it asks for.
 
 #include <map>
-#include <set>
 
 #include "effects/Effect.h"
 #include "effects/Effect13.h"
@@ -143,7 +142,7 @@ std::map<int, int> EffectBenchRun::triangles;
 bool EffectBenchRun::idleEffectsOff = false;
 bool EffectBenchRun::effect25OnAfterRelease = false;
 
-TEST_F(EffectBenchRun, RunsThroughEveryKeyWithoutAFatalReportOrAMissingFile)
+TEST_F(EffectBenchRun, RunsThroughEveryKeyWithoutAFatalReportOrAMissingFileAndKeepsEachKeysBank)
 {
     EXPECT_EQ(run->result, 0);
     EXPECT_FALSE(run->fatal) << run->log;
@@ -154,21 +153,22 @@ TEST_F(EffectBenchRun, RunsThroughEveryKeyWithoutAFatalReportOrAMissingFile)
     EXPECT_EQ(run->log.find("function not implemented"), std::string::npos) << run->log;
     // The loading screen went up and came down.
     EXPECT_NE(run->log.find("FileCount:"), std::string::npos) << run->log;
-}
 
-// Each file the bench reads exists under exactly the name the program gave it: the path
-// layer's case-insensitive fall-back would hide a wrong name on a case-sensitive disk.
-TEST_F(EffectBenchRun, EveryFileReadExistsUnderItsExactName)
-{
+    // Each file the bench reads exists under exactly the name the program gave it: the path
+    // layer's case-insensitive fall-back would hide a wrong name on a case-sensitive disk.
     ASSERT_FALSE(run->filesRead.empty());
     for (const std::string& name : run->filesRead) {
         std::filesystem::path path(name);
         if (path.is_relative()) path = program->getFolder() / path;
         EXPECT_TRUE(std::filesystem::is_regular_file(path)) << name;
     }
+
+    // Shift pressed with A and released before A leaves the hair ball on: A's release arrives
+    // without Shift and switches nothing.
+    EXPECT_TRUE(effect25OnAfterRelease);
 }
 
-TEST_F(EffectBenchRun, EveryKeyShowsItsEffectWhileHeld)
+TEST_F(EffectBenchRun, EveryKeyShowsItsEffectWhileHeldInsideTheMirrorAndTheProjector)
 {
     // With no key held: only the printer is on, and the picture is the sky box and the text.
     EXPECT_TRUE(idleEffectsOff);
@@ -213,18 +213,14 @@ TEST_F(EffectBenchRun, EveryKeyShowsItsEffectWhileHeld)
         EXPECT_LT(changedShare(*after, *idle, 40, 0, textBottom, 1, 1), 0.01);
         EXPECT_LT(std::abs(triangles[probedFrame(i) + 1] - triangles[2]), 10);
     }
-}
 
-// The mirror floor draws the effect again below the floor and tints the picture: more of it
-// changes than with the effect alone.
-TEST_F(EffectBenchRun, TheMirrorFloorWrapsTheOtherEffects)
-{
+    // The mirror floor draws the effect again below the floor and tints the picture: more of
+    // it changes than with the effect alone.
     auto at = [](const char* name) {
         for (size_t i = 0; i < steps().size(); ++i)
             if (std::string(steps()[i].name) == name) return probedFrame(i);
         return 0;
     };
-    Ref<Image> idle = program->frame(2);
     Ref<Image> alone = program->frame(at("C Effect1")), mirrored = program->frame(at("B with C"));
     EXPECT_GT(changedShare(*mirrored, *idle, 40, 0, textBottom, 1, 1),
               changedShare(*alone, *idle, 40, 0, textBottom, 1, 1) + 0.2);
@@ -234,9 +230,5 @@ TEST_F(EffectBenchRun, TheMirrorFloorWrapsTheOtherEffects)
     Ref<Image> projector = program->frame(at("Shift N Effect37"));
     EXPECT_LT(changedShare(*projector, *idle, 40, 0, textBottom, 1, 1), 0.01);
 }
-
-// Shift pressed with A and released before A leaves the hair ball on: A's release arrives
-// without Shift and switches nothing.
-TEST_F(EffectBenchRun, TheBankIsTheShiftStateOfEachKeyEvent) { EXPECT_TRUE(effect25OnAfterRelease); }
 
 } // namespace
