@@ -5,6 +5,9 @@
 #include "app/MainPart.h"
 #include "core/String.h"
 #include "core/diagnostics.h"
+#include "modes/BumpViewerPart.h"
+#include "modes/EffectTestPart.h"
+#include "modes/EffectViewerPart.h"
 #include "modes/SceneViewerPart.h"
 #include "modes/ViewerPart.h"
 
@@ -21,10 +24,10 @@ struct ModeClass {
 ModeClass builtInModes[] = {
     {1, "LivePart", {}},
     {2, "ViewerPart", [](Renderer* renderer) -> MainPart* { return new ViewerPart(renderer); }},
-    {4, "BumpViewerPart", {}},
-    {5, "EffectTestPart", {}},
+    {4, "BumpViewerPart", [](Renderer* renderer) -> MainPart* { return new BumpViewerPart(renderer); }},
+    {5, "EffectTestPart", [](Renderer* renderer) -> MainPart* { return new EffectTestPart(renderer); }},
     {6, "SceneViewerPart", [](Renderer* renderer) -> MainPart* { return new SceneViewerPart(renderer); }},
-    {7, "EffectViewerPart", {}},
+    {7, "EffectViewerPart", [](Renderer* renderer) -> MainPart* { return new EffectViewerPart(renderer); }},
     {8, "PlayerPart", {}},
 };
 

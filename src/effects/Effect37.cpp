@@ -39,7 +39,11 @@ void Effect37::init()
     }
 
     projectorCamera.setLookAtInverse(Vector3(-250, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0));
-    projectorFrustum.set(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false);
+    // The camera's square frustum with its near plane a hundred times further out: the depth
+    // clear of 0.975 and the bias of 400000 then keep the scene's depth inside the map (up to
+    // about 850 units away) and let an occluder about 50 units in front of a surface shadow
+    // it, where a near plane of 0.25 left nothing beyond 10 units in the map.
+    projectorFrustum.set(-15, -15, 15, 15, 25, 5500, false);
     projectorFrustum.setAspectCorrection(false);
     projectorProjection.setProjection(projectorFrustum, 1.0f);
     projectorProjection.debugPrint("lfrustumMatrix");

@@ -117,3 +117,61 @@ TEST_F(LightProjectorGl, WallIsLitInsideTheFrustumOnly)
     EXPECT_GT(brightness(pixelOf(*lit, nearEdge)), wall + 100);
     EXPECT_NEAR(brightness(pixelOf(*lit, outside)), wall, 12);
 }
+
+namespace {
+
+// A wall through the origin, 250 units from the projector, and a small square 100 units in
+// front of it: the projector's light reaches the wall around the square's shadow.
+class OccluderMode : public MainPart {
+public:
+    OccluderMode(Renderer* renderer, Effect37* projector) : MainPart(renderer), renderer(renderer), projector(projector)
+    {
+        setCurrent();
+        wall = greySquare(renderer, 700, 0.3f);
+        occluder = greySquare(renderer, 25, 0.3f);
+    }
+    void render(Object* caller, int pass) override
+    {
+        projector->renderProjectorView(caller, pass);
+        renderer->setRenderState(RS::lighting, 0);
+        renderer->setObjectTransform(Matrix(), 0);
+        wall->renderMeshDisplay();
+        renderer->setObjectTransform(Matrix(Vector3(-150, 0, 0)), 0);
+        occluder->renderMeshDisplay();
+        renderer->drawDeferred();
+        projector->renderProjection(caller, pass);
+    }
+    void update(double) override {}
+
+    Renderer* renderer;
+    Effect37* projector;
+    Ref<Mesh> wall, occluder;
+};
+
+} // namespace
+
+// At the scale of the scenes the projector both lights and shadows: the wall 250 units away
+// gets the light, except in the shadow of the square (2.5 times its size on the wall).
+TEST_F(LightProjectorGl, SceneAtTheOriginIsLitAndShadowed)
+{
+    Effect37 projector(renderer.get());
+    projector.init();
+    OccluderMode mode(renderer.get(), &projector);
+    auto draw = [&](const char* name) {
+        renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
+        mode.render(nullptr, passNormal);
+        return frame(name);
+    };
+    Ref<Image> lit = draw("LightProjectorShadowOn");
+    projector.setEnabled(false);
+    Ref<Image> off = draw("LightProjectorShadowOff");
+
+    // (0, 50, 50) lies in the shadow and shows past the square's edge from the camera.
+    const Vector3 inLight(0, -100, 40), inShadow(0, 50, 50), outside(0, 0, 200);
+    const int wall = brightness(pixelOf(*off, inLight));
+    EXPECT_GT(wall, 100);
+    EXPECT_NEAR(brightness(pixelOf(*off, inShadow)), wall, 6);
+    EXPECT_GT(brightness(pixelOf(*lit, inLight)), wall + 100);
+    EXPECT_NEAR(brightness(pixelOf(*lit, inShadow)), wall, 12);
+    EXPECT_NEAR(brightness(pixelOf(*lit, outside)), wall, 12);
+}

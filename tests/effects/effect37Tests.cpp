@@ -169,7 +169,7 @@ TEST_F(LightProjector, ProjectorViewWritesDepthOnlyFromTheProjector)
     EXPECT_EQ(call.pass, int(passProjector));
     EXPECT_EQ(call.surface, projector->getDepthTarget()->getColorSurface());
     EXPECT_TRUE(call.camera.equals(projector->getProjectorCamera()));
-    EXPECT_FLOAT_EQ(call.projection.nearZ, 0.25f);
+    EXPECT_FLOAT_EQ(call.projection.nearZ, 25.0f);
     // The scene's own colour-write request could not switch colour writes back on.
     ASSERT_EQ(draws().size(), 1u);
     EXPECT_EQ(draws()[0].renderState(RenderState::ColorWriteEnable), 0u);

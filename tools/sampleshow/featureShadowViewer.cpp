@@ -23,7 +23,7 @@ Picture objectSkin()
 void shadowObject(SampleFolder& out)
 {
     VrmlWriter s("shadowobject");
-    s.viewpoint("ShadowCam", {0, 1500, 3500}, lookRotation(Vec3{0, -1500, -3500}), 0.8, "shadows");
+    s.viewpoint("ShadowCam", {0, 700, 1600}, lookRotation(Vec3{0, -700, -1600}), 0.8, "shadows");
     Appearance skin = textured("objskin.jpg", lit({0.9, 0.9, 0.9}, 0.3));
     s.beginTransform("CasterRing", {{0, 120, 0}, {1, 0, 0, 0.5}});
     s.shape(torus(160, 40, 48, 16), skin);
