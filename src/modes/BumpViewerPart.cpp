@@ -9,6 +9,7 @@
 #include "effects/Effect6.h"
 #include "effects/SkyBox.h"
 #include "io/IniFile.h"
+#include "liveshow/FeedbackLayer.h"
 #include "liveshow/ScreenFilter1.h"
 #include "modes/viewerTestLights.h"
 #include "render/Mesh.h"
@@ -33,6 +34,8 @@ void BumpViewerPart::init()
     Renderer* r = renderer;
     skyBox = new SkyBox(r);
     skyBox->init(demoConfig.getString("skyBoxFileName"));
+    feedbackLayer = new FeedbackLayer(r);
+    feedbackLayer->init(20);
     glowFilter = new ScreenFilter1(r);
     glowFilter->init(10, 0.05f);
 

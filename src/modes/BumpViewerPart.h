@@ -11,6 +11,7 @@ class Effect13;
 class Effect6;
 class MeshContainer;
 class Particles;
+class FeedbackLayer;
 class ScreenFilter1;
 class SkyBox;
 
@@ -53,6 +54,8 @@ private:
 
     Ref<SkyBox> skyBox;
     Ref<ScreenFilter1> glowFilter;
+    // Made and initialised like the other viewers' layers, never drawn.
+    Ref<FeedbackLayer> feedbackLayer;
     Ref<AmbientRenderLight> ambientLight;
     Ref<MeshContainer> scene;
     Ref<Effect6> mirrorFloor;

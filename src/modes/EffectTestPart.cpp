@@ -49,6 +49,7 @@
 #include "effects/SkyBox.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
+#include "liveshow/FeedbackLayer.h"
 #include "liveshow/ScreenFilter1.h"
 #include "modes/viewerTestLights.h"
 #include "render/RenderLight.h"
@@ -89,6 +90,8 @@ void EffectTestPart::init()
     loadingScreenStart(r);
     skyBox = new SkyBox(r);
     skyBox->init(demoConfig.getString("skyBoxFileName"));
+    feedbackLayer = new FeedbackLayer(r);
+    feedbackLayer->init(20);
     glowFilter = new ScreenFilter1(r);
     glowFilter->init(10, 0.05f);
     if (configBool("RGBDirLights")) addRgbTestLights(r, testLights);

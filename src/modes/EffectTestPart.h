@@ -46,6 +46,7 @@ class Effect35;
 class Effect36;
 class Effect37;
 class Effect38;
+class FeedbackLayer;
 class ScreenFilter1;
 class SkyBox;
 
@@ -86,6 +87,8 @@ public:
 private:
     Ref<SkyBox> skyBox;
     Ref<ScreenFilter1> glowFilter;
+    // Made and initialised like the other viewers' layers, never drawn.
+    Ref<FeedbackLayer> feedbackLayer;
     Ref<AmbientRenderLight> ambientLight;
 
     Ref<Effect1> effect1;

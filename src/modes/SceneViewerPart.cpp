@@ -12,6 +12,7 @@
 #include "effects/Effect20.h"
 #include "effects/SkyBox.h"
 #include "io/IniFile.h"
+#include "liveshow/FeedbackLayer.h"
 #include "liveshow/ScreenFilter1.h"
 #include "modes/TextLine.h"
 #include "modes/TextObject.h"
@@ -119,6 +120,8 @@ void SceneViewerPart::init()
     createLoadingScreen(renderer);
     skyBox = new SkyBox(renderer);
     skyBox->init(demoConfig.getString("skyBoxFileName"));
+    feedbackLayer = new FeedbackLayer(renderer);
+    feedbackLayer->init(20);
     glowFilter = new ScreenFilter1(renderer);
     glowFilter->init(10, 0.05f);
 

@@ -17,6 +17,7 @@ class MeshContainer;
 class MeshDisplayMaterial;
 class MeshFont;
 class OneMesh;
+class FeedbackLayer;
 class ScreenFilter1;
 class SkyBox;
 class TextObjects;
@@ -108,7 +109,7 @@ private:
 
     Ref<SkyBox> skyBox;
     Ref<ScreenFilter1> glowFilter;
-    Ref<Object> feedbackLayer;
+    Ref<FeedbackLayer> feedbackLayer;
     Ref<AmbientRenderLight> ambientLight;
     Ref<MeshContainer> scene;
     Ref<Effect13> printer;

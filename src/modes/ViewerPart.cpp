@@ -12,6 +12,7 @@
 #include "effects/Effect6.h"
 #include "effects/SkyBox.h"
 #include "io/IniFile.h"
+#include "liveshow/FeedbackLayer.h"
 #include "liveshow/ScreenFilter1.h"
 #include "render/Mesh.h"
 #include "render/RenderLight.h"
@@ -39,6 +40,8 @@ void ViewerPart::init()
     skyBox = new SkyBox(renderer);
     skyBox->init(demoConfig.getString("skyBoxFileName"));
 
+    feedbackLayer = new FeedbackLayer(renderer);
+    feedbackLayer->init(20);
     glowFilter = new ScreenFilter1(renderer);
     glowFilter->init(10, 0.05f);
 

@@ -13,6 +13,7 @@ class Effect38;
 class Effect39;
 class Effect6;
 class MeshContainer;
+class FeedbackLayer;
 class ScreenFilter1;
 class SkyBox;
 
@@ -46,7 +47,7 @@ public:
 private:
     Ref<SkyBox> skyBox;
     Ref<ScreenFilter1> glowFilter;
-    Ref<Object> feedbackLayer;
+    Ref<FeedbackLayer> feedbackLayer;
     Ref<AmbientRenderLight> ambientLight;
     Ref<MeshContainer> scene;
     Ref<Effect6> mirrorFloor;
