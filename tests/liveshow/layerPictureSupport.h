@@ -28,7 +28,7 @@ inline void draw(Renderer* renderer, Ref<Mesh>& quad)
 {
     renderer->clear(3, background, 0, 1.0f);
     if (quad.isEmpty()) quad = screenFilter::makeQuad(renderer, 1);
-    screenFilter::KeptView kept = screenFilter::setScreenSpace(renderer);
+    screenFilter::KeptView kept = screenFilter::setIdentityScreenSpace(renderer);
     renderer->setRenderState(RS::lighting, 0);
     renderer->setRenderState(RS::zFunc, Compare::always);
     // The picture leaves the depth buffer clear, as a full-screen background would.
