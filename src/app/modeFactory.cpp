@@ -5,6 +5,7 @@
 #include "app/MainPart.h"
 #include "core/String.h"
 #include "core/diagnostics.h"
+#include "modes/LivePart.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct ModeClass {
 
 // The classes in the order of their mode values.
 ModeClass builtInModes[] = {
-    {1, "LivePart", {}},
+    {1, "LivePart", [](Renderer* renderer) -> MainPart* { return new LivePart(renderer); }},
     {2, "ViewerPart", {}},
     {4, "BumpViewerPart", {}},
     {5, "EffectTestPart", {}},
