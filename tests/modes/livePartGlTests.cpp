@@ -253,7 +253,7 @@ constexpr int layersExpected = LiveRules::layerCount;
 TEST_F(LiveShowRun, theShortRecordingReplaysItsScenesThePixelFadeAndTheEndScreenTheSameEveryRun)
 {
     constexpr int frames = 10 * frameRate;
-    ProgramRun run = runProgram("mode1-short.cfg", "", frames);
+    ProgramRun run = runProgram("configs/mode1-short.cfg", "", frames);
     expectSuccessfulRun(run, frames);
     EXPECT_EQ(run.made.parts, partsExpected);
     EXPECT_EQ(run.made.layers, layersExpected);
@@ -269,11 +269,11 @@ TEST_F(LiveShowRun, theShortRecordingReplaysItsScenesThePixelFadeAndTheEndScreen
     EXPECT_GT(difference(*metaballs, *sceneFile), 8.0);
     EXPECT_GT(difference(*logoFlight, *fadeHalf), 8.0) << "the pixel fade takes the part's place";
     EXPECT_LT(brightness(*fadeFull), 4.0) << "at amount 1 the shrunk picture has no size";
-    Ref<Image> endPicture = samplePicture("EndScreen", 320, 240);
+    Ref<Image> endPicture = samplePicture("endscreen", 320, 240);
     EXPECT_LT(difference(*endScreen, *endPicture), 12.0) << "the end screen covers everything";
     EXPECT_GT(difference(*sceneFile, *endPicture), 12.0);
 
-    ProgramRun again = runProgram("mode1-short.cfg", "", frames);
+    ProgramRun again = runProgram("configs/mode1-short.cfg", "", frames);
     expectSuccessfulRun(again, frames);
     expectSameFrames(again, run);
 }
@@ -324,7 +324,7 @@ TEST_F(LiveShowRun, aLiveRunRecordsItsInputAtItsFramesAndTheReplayDrawsTheSameFr
     setMidiInputFactory([input] { return input; });
     fs::remove(program / "data/demo/scripted.dmo");
     ProgramRun live =
-        runProgram("mode1-live.cfg", "midiInputPort \"scripted keys\"\ndemoFileName \"scripted\"\n", frames);
+        runProgram("configs/mode1-live.cfg", "midiInputPort \"scripted keys\"\ndemoFileName \"scripted\"\n", frames);
     setMidiInputFactory({});
     expectSuccessfulRun(live, frames);
     EXPECT_EQ(port->openCount(), 1);
@@ -355,9 +355,9 @@ TEST_F(LiveShowRun, aLiveRunRecordsItsInputAtItsFramesAndTheReplayDrawsTheSameFr
     EXPECT_GT(difference(*first, *spiral), 8.0);
     EXPECT_GT(brightness(*flash), brightness(*spiral) + 20.0);
     EXPECT_GT(difference(*spiral, *trails), 8.0);
-    EXPECT_LT(difference(*end, *samplePicture("EndScreen", 320, 240)), 12.0);
+    EXPECT_LT(difference(*end, *samplePicture("endscreen", 320, 240)), 12.0);
 
-    ProgramRun replay = runProgram("mode1-live.cfg", "createMidi false\nsaveDemo false\ndemoFileName \"scripted\"\n", frames);
+    ProgramRun replay = runProgram("configs/mode1-live.cfg", "createMidi false\nsaveDemo false\ndemoFileName \"scripted\"\n", frames);
     expectSuccessfulRun(replay, frames);
     expectSameFrames(replay, live);
 }
@@ -391,7 +391,7 @@ TEST_F(LiveShowRun, aVirtualAlsaPortDrivesTheLiveShow)
         }
     });
     fs::remove(program / "data/demo/alsa.dmo");
-    ProgramRun run = runProgram("mode1-live.cfg", "midiInputPort \"live-test:keys\"\ndemoFileName \"alsa\"\n", frames);
+    ProgramRun run = runProgram("configs/mode1-live.cfg", "midiInputPort \"live-test:keys\"\ndemoFileName \"alsa\"\n", frames);
     stop = true;
     player.join();
     expectSuccessfulRun(run, frames);
