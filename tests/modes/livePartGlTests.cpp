@@ -67,9 +67,13 @@ public:
     StoppingLivePart(Renderer* renderer, int frames) : LivePart(renderer), frames(frames) {}
     void update(double seconds) override
     {
+        // Between two frames, as the window's key 'A' asks for it.
+        if (done == shotAtUpdate) screenShot();
         LivePart::update(seconds);
         if (++done >= frames) quitRequested = true;
     }
+    // The update (counted from 0) before which the screen shot is taken; none when negative.
+    static inline int shotAtUpdate = -1;
 
     static inline Made made;
 
@@ -276,6 +280,115 @@ TEST_F(LiveShowRun, theShortRecordingReplaysItsScenesThePixelFadeAndTheEndScreen
     ProgramRun again = runProgram("configs/mode1-short.cfg", "", frames);
     expectSuccessfulRun(again, frames);
     expectSameFrames(again, run);
+}
+
+// A screen shot taken between two frames holds the last finished frame: before update 23, the
+// frame of update 22 (frame00023.jpg).
+TEST_F(LiveShowRun, theScreenShotIsTheLastFinishedFrame)
+{
+    constexpr int frames = 25;
+    fs::remove(program / "screenShot.jpg");
+    StoppingLivePart::shotAtUpdate = 23;
+    ProgramRun run = runProgram("configs/mode1-short.cfg", "", frames);
+    StoppingLivePart::shotAtUpdate = -1;
+    expectSuccessfulRun(run, frames);
+    ASSERT_TRUE(fs::is_regular_file(program / "screenShot.jpg"));
+    demoConfig.setString("texturePath", String(program.c_str()) + "/");
+    Ref<Image> shot(new Image());
+    shot->loadJPG("screenShot");
+    ASSERT_EQ(shot->width, 512);
+    ASSERT_EQ(shot->height, 512);
+    Ref<Image> scaled(new Image());
+    scaled->create(320, 240);
+    scaled->blitScaled(*shot, 0, 0, 320, 240);
+    Ref<Image> last = frameAt(run, 22.0 / frameRate), current = frameAt(run, 23.0 / frameRate);
+    EXPECT_LT(difference(*scaled, *last), 8.0);
+    EXPECT_LT(difference(*scaled, *last), difference(*scaled, *current));
+}
+
+} // namespace
+
+namespace {
+
+// The scenes of liveshow.dmo: a new part every 8 s from 0.1 s on, PartSTD4 from 92.1 s; each
+// probed 1.5 s after it was chosen, before its controller sweep.
+struct SceneProbe {
+    const char* part;
+    double time;
+};
+const SceneProbe liveShowScenes[] = {
+    {"PartSTD1", 1.6},   {"PartSTD2", 9.6},   {"PartSTD3", 17.6},  {"PartSTD5", 25.6},  {"PartSTD6", 33.6},
+    {"PartSTD7", 41.6},  {"PartSTD8", 49.6},  {"PartSTD9", 57.6},  {"PartSTD10", 65.6}, {"PartSTD11", 73.6},
+    {"PartSTD12", 81.6}, {"PartSTD4", 94.0},
+};
+
+// The whole recording (100 s) as mode1-replay plays it, glow on: every scene, every layer's
+// controller sweep at its peak (4 s into its part), the lyrics, the greetings, the end screen.
+TEST_F(LiveShowRun, theLiveShowRecordingShowsEverySceneAndLayerTheSameEveryRun)
+{
+    constexpr int frames = 100 * frameRate + 1;
+    ProgramRun run = runProgram("configs/mode1-replay.cfg", "", frames);
+    expectSuccessfulRun(run, frames);
+    EXPECT_EQ(run.made.parts, partsExpected);
+    EXPECT_EQ(run.made.layers, layersExpected);
+    EXPECT_TRUE(run.made.glowFilter);
+
+    std::vector<Ref<Image>> scenes;
+    for (const SceneProbe& scene : liveShowScenes) {
+        scenes.push_back(frameAt(run, scene.time));
+        EXPECT_GT(brightness(*scenes.back()), 3.0) << scene.part;
+    }
+    for (size_t a = 0; a < scenes.size(); ++a)
+        for (size_t b = a + 1; b < scenes.size(); ++b)
+            EXPECT_GT(difference(*scenes[a], *scenes[b]), 6.0) << liveShowScenes[a].part << " and " << liveShowScenes[b].part;
+
+    // The white flash (c12 at its peak over PartSTD2) brightens everything.
+    EXPECT_GT(brightness(*frameAt(run, 12.0)), brightness(*frameAt(run, 9.6)) + 40.0);
+    // The pixel fade at amount 1 (c13 over PartSTD3) leaves the shrunk picture no size.
+    EXPECT_LT(brightness(*frameAt(run, 20.0)), 3.0);
+    // The logo (2 x c17 over PartSTD8) is added over the whole screen.
+    Ref<Image> logo = samplePicture("quarnoltevorlanx256px", 320, 240);
+    Ref<Image> withLogo = frameAt(run, 52.0);
+    EXPECT_GT(brightness(*withLogo), brightness(*scenes[6]) + 10.0);
+    // The end screen covers everything from slot 5's release at 96.1 s on.
+    Ref<Image> endPicture = samplePicture("endscreen", 320, 240);
+    EXPECT_LT(difference(*frameAt(run, 99.8), *endPicture), 12.0);
+    EXPECT_GT(difference(*scenes[11], *endPicture), 12.0);
+
+    ProgramRun again = runProgram("configs/mode1-replay.cfg", "", frames);
+    expectSuccessfulRun(again, frames);
+    expectSameFrames(again, run);
+}
+
+} // namespace
+
+namespace {
+
+// With waitForFader the screen is black, layers and all, until controller 13 first rises (the
+// sweep from 1 s); the parts show again once it is back at 0.
+TEST_F(LiveShowRun, waitForFaderKeepsTheScreenBlackUntilControllerThirteenFirstRises)
+{
+    constexpr int frames = 5 * frameRate;
+    ProgramRun run = runProgram("configs/mode1-short.cfg", "waitForFader true", frames);
+    expectSuccessfulRun(run, frames);
+    for (double t : {0.0, 0.4, 0.8}) EXPECT_LT(brightness(*frameAt(run, t)), 0.5) << t;
+    EXPECT_GT(brightness(*frameAt(run, 3.6)), 4.0);
+    EXPECT_GT(brightness(*frameAt(run, 4.6)), 4.0);
+}
+
+// The glow option hands the filter to the parts that take it: PartSTD1 (none) draws the same
+// picture with it, PartSTD6 a brighter one.
+TEST_F(LiveShowRun, theGlowOptionChangesOnlyThePartsThatTakeTheFilter)
+{
+    constexpr int frames = 5 * frameRate;
+    ProgramRun plain = runProgram("configs/mode1-short.cfg", "", frames);
+    ProgramRun glowing = runProgram("configs/mode1-short.cfg", "isGlow true", frames);
+    expectSuccessfulRun(glowing, frames);
+    EXPECT_TRUE(glowing.made.glowFilter);
+    EXPECT_FALSE(plain.made.glowFilter);
+    EXPECT_EQ(glowing.files.at("frame00004.jpg"), plain.files.at("frame00004.jpg")) << "PartSTD1 takes no glow";
+    Ref<Image> withGlow = frameAt(glowing, 4.6), without = frameAt(plain, 4.6);
+    EXPECT_GT(brightness(*withGlow), brightness(*without) + 1.0);
 }
 
 } // namespace

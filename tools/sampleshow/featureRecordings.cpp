@@ -29,7 +29,8 @@ Performance liveShow()
         p.press(t + 1.0, 14, 1.5);
         p.press(t + 3.0, 15, 1.5);
         p.press(t + 5.4, 16, 1.5);
-        if (k < 7) p.sweep(t + 2.0, sweeps[k], 4.0);
+        // Peaks at 4 s into the part: on a frame at 5 and at 25 frames a second.
+        if (k < 7) p.sweep(t + 1.9, sweeps[k], 4.0);
     }
     p.controller(40, 16, 127);
     // Lyrics, variant 1: shown while slot 17 is held, the next line every 2.4 s, one reset.
