@@ -269,7 +269,11 @@ void LivePart::render(Object* caller, int passFlags)
     if (LiveRules::fadeReplacesPart(fadeGlowActive(), passFlags)) {
         clearToBlack();
     } else {
-        if (PartSTD* part = parts[rules.getCurrentPart()].part.get()) part->render(caller, passFlags);
+        // A slot without its part shows black rather than what the last frame left.
+        if (PartSTD* part = parts[rules.getCurrentPart()].part.get())
+            part->render(caller, passFlags);
+        else
+            clearToBlack();
         rules.partDrawn();
     }
 

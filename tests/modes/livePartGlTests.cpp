@@ -41,6 +41,7 @@
 #include "platform/MidiEvent.h"
 #include "support/captureLog.h"
 #include "support/offscreenVideo.h"
+#include "support/testPicture.h"
 #include "tools/sampleTestSupport.h"
 
 namespace {
@@ -138,6 +139,9 @@ protected:
         fs::path before = fs::current_path();
         fs::current_path(program);
         dataContainer.clear();
+        // The controller values are the process's: a run starts from none, as a new process does.
+        // The warm-up already reads them (the pixel fade's re-render draws the live show).
+        for (int i = 0; i < controllerParameters.getCount(); ++i) controllerParameters.set(i, 0.0f);
         registerMode(1, [frames](Renderer* renderer) { return new StoppingLivePart(renderer, frames); });
 
         ProgramRun run;
@@ -158,6 +162,14 @@ protected:
         for (const auto& entry : fs::directory_iterator(program / "out")) {
             std::ifstream in(entry.path(), std::ios::binary);
             run.files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        // The frames to look at, when GFX_TEST_PICTURES names a folder: one sub-folder per run.
+        if (const char* keep = std::getenv("GFX_TEST_PICTURES")) {
+            static int runs = 0;
+            fs::path folder = fs::path(keep) / ("live-run" + std::to_string(++runs));
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            fs::copy(program / "out", folder, fs::copy_options::recursive);
         }
         return run;
     }
@@ -200,6 +212,27 @@ protected:
         demoConfig.setString("texturePath", String((program / "out").string().c_str()) + "/");
         picture->loadJPG(name);
         return picture;
+    }
+
+    // When GFX_TEST_PICTURES names a folder: the frames at the given times side by side at half
+    // size, four to a row, as one PNG to look at.
+    static void contactSheet(const ProgramRun& run, const std::vector<double>& times, const std::string& name)
+    {
+        const char* folder = std::getenv("GFX_TEST_PICTURES");
+        if (!folder) return;
+        constexpr int w = 160, h = 120, across = 4;
+        int rows = int(times.size() + across - 1) / across;
+        std::vector<uint32_t> sheet(size_t(w * across) * size_t(h * rows), 0xFF404040u);
+        for (size_t i = 0; i < times.size(); ++i) {
+            Ref<Image> picture = frameAt(run, times[i]);
+            if (picture->width < 2 * w || picture->height < 2 * h) continue;
+            int x0 = int(i % across) * w, y0 = int(i / across) * h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    sheet[size_t(y0 + y) * size_t(w * across) + size_t(x0 + x)] =
+                        picture->pixels[(2 * y) * picture->width + 2 * x];
+        }
+        writePng((fs::path(folder) / (name + ".png")).string(), sheet.data(), uint32_t(w * across), uint32_t(h * rows));
     }
 
     static fs::path program;
@@ -470,8 +503,13 @@ TEST_F(LiveShowRun, aLiveRunRecordsItsInputAtItsFramesAndTheReplayDrawsTheSameFr
     EXPECT_GT(difference(*spiral, *trails), 8.0);
     EXPECT_LT(difference(*end, *samplePicture("endscreen", 320, 240)), 12.0);
 
+    std::vector<double> times;
+    for (int n = 0; n < frames; ++n) times.push_back(double(n) / frameRate);
+    contactSheet(live, times, "live-scripted");
+
     ProgramRun replay = runProgram("configs/mode1-live.cfg", "createMidi false\nsaveDemo false\ndemoFileName \"scripted\"\n", frames);
     expectSuccessfulRun(replay, frames);
+    contactSheet(replay, times, "live-scripted-replay");
     expectSameFrames(replay, live);
 }
 

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "app/MainPart.h"
+#include "app/resourceRenderer.h"
 #include "app/modeFactory.h"
+#include "effects/effectsTestSupport.h"
 #include "modes/LivePart.h"
 #include "support/captureLog.h"
 
@@ -62,9 +64,11 @@ TEST(LivePart, controllersReadZeroUntilTheyArriveAndTheFloatValueStaysZero)
 // no fader touched, whatever the first saw.
 TEST(LivePart, aSecondLiveShowStartsFromCleanLatches)
 {
-    auto first = std::make_unique<LivePart>(nullptr);
+    RecordingRenderer gfx;
+    ASSERT_TRUE(gfx.start());
+    auto first = std::make_unique<LivePart>(gfx.renderer.get());
     EXPECT_EQ(first->getCurrentPart(), 0);
-    // Without init it has no part or layer to draw; the rules still run.
+    // Without init every slot is empty: a render clears to black, and the rules still run.
     first->setKey(5, 100);
     first->render(nullptr, passNormal);
     first->setKey(5, 0);
@@ -73,7 +77,7 @@ TEST(LivePart, aSecondLiveShowStartsFromCleanLatches)
     EXPECT_EQ(first->getCurrentPart(), 8);
     EXPECT_TRUE(first->getRules().isEndScreenShown());
     first.reset();
-    LivePart second(nullptr);
+    LivePart second(gfx.renderer.get());
     EXPECT_EQ(second.getCurrentPart(), 0);
     EXPECT_FALSE(second.getRules().isEndScreenArmed());
     EXPECT_FALSE(second.getRules().isEndScreenShown());
@@ -81,6 +85,7 @@ TEST(LivePart, aSecondLiveShowStartsFromCleanLatches)
     EXPECT_FALSE(second.isGlowOn());
     EXPECT_EQ(second.getGlowFilter(), nullptr);
     currentMode = nullptr;
+    setResourceRenderer(nullptr);
 }
 
 } // namespace
