@@ -160,3 +160,20 @@ TEST_F(Greetings, InactiveItStandsStill)
     EXPECT_EQ(layer->getTime(), 0);
     EXPECT_TRUE(draws().empty());
 }
+
+TEST_F(Greetings, PrintsInWhicheverPassItIsCalledIn)
+{
+    // The printers draw in the normal and the glow pass; the layer itself does not choose.
+    struct Case {
+        int pass;
+        size_t draws;
+    } cases[] = {{passNormal, 1}, {passGlow, 1}, {passScreenFilter, 0}};
+    for (const Case& c : cases) {
+        size_t first = draws().size();
+        layer->update(0.05);
+        layer->render(nullptr, c.pass);
+        EXPECT_EQ(draws().size() - first, c.draws) << c.pass;
+    }
+    // Every call, whatever its pass, consumed its step.
+    EXPECT_NEAR(layer->getIncomingPhase(), 3 * 12, 1e-3f);
+}

@@ -79,3 +79,38 @@ TEST_F(LyricsGl, ALineWithItsHaloThenItsExit)
     EXPECT_GT(extent(*shown), 5);
     EXPECT_GT(float(extent(*leaving)), float(extent(*shown)) * 1.4f);
 }
+
+TEST_F(LyricsGl, TheTestLineFadesInFromItsLeftEnd)
+{
+    LyricsLayer layer(owner.get());
+    layer.init(0);
+    layer.setActive(true);
+    drawPicture();
+    Ref<Image> plain = frame("LyricsTestPlain");
+    owner->keys[LyricsLayer::testShowKey] = 100;
+    // Its own exit first (two seconds), then the fade-in while the line slides into place:
+    // 1.4 seconds in, the reference passes the texels of alpha up to 178, the left 70 % of the
+    // line (its texture's alpha runs from 0 at the left end to 255 at the right end).
+    for (int i = 0; i < 6; i++) {
+        layer.update(0.4);
+        layer.render(nullptr, passNormal);
+    }
+    ASSERT_GT(layer.getProgress(), 1);
+    for (int i = 0; i < 8; i++) {
+        drawPicture();
+        layer.update(0.2);
+        layer.render(nullptr, passNormal);
+        if (i < 7) frame("LyricsTestWarm");
+    }
+    Ref<Image> fading = frame("LyricsTestFading");
+    int left = 0, right = 0;
+    for (int y = height / 3; y < height * 2 / 3; y++)
+        for (int x = 0; x < width; x++) {
+            const bool lit = brightness(rgbAt(*fading, x, y)) > brightness(rgbAt(*plain, x, y)) + 120;
+            if (x < width * 3 / 10) left += lit;
+            // (The very end samples across the wrapped edge of the ramp, alpha 0 again.)
+            if (x > width * 78 / 100 && x < width * 9 / 10) right += lit;
+        }
+    EXPECT_GT(left, 20);
+    EXPECT_EQ(right, 0);
+}
