@@ -6,88 +6,30 @@
 #include "core/loadingScreenStep.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
+#include "liveshow/AlphaMapLayer.h"
+#include "liveshow/EffectLayer.h"
+#include "liveshow/EinblendLayer.h"
 #include "liveshow/FadeGlowLayer.h"
+#include "liveshow/FotoLayer.h"
+#include "liveshow/GreetingsLayer.h"
+#include "liveshow/GridMeshLayer.h"
+#include "liveshow/LyricsLayer.h"
+#include "liveshow/PartSTD1.h"
+#include "liveshow/PartSTD10.h"
+#include "liveshow/PartSTD11.h"
+#include "liveshow/PartSTD12.h"
+#include "liveshow/PartSTD2.h"
+#include "liveshow/PartSTD3.h"
+#include "liveshow/PartSTD4.h"
+#include "liveshow/PartSTD5.h"
+#include "liveshow/PartSTD6.h"
+#include "liveshow/PartSTD7.h"
+#include "liveshow/PartSTD8.h"
+#include "liveshow/PartSTD9.h"
 #include "liveshow/ScreenFilter1.h"
 #include "liveshow/TextureLayer.h"
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
-
-#if __has_include("liveshow/PartSTD1.h")
-#include "liveshow/PartSTD1.h"
-#define HAVE_PART1 1
-#endif
-#if __has_include("liveshow/PartSTD2.h")
-#include "liveshow/PartSTD2.h"
-#define HAVE_PART2 1
-#endif
-#if __has_include("liveshow/PartSTD3.h")
-#include "liveshow/PartSTD3.h"
-#define HAVE_PART3 1
-#endif
-#if __has_include("liveshow/PartSTD4.h")
-#include "liveshow/PartSTD4.h"
-#define HAVE_PART4 1
-#endif
-#if __has_include("liveshow/PartSTD5.h")
-#include "liveshow/PartSTD5.h"
-#define HAVE_PART5 1
-#endif
-#if __has_include("liveshow/PartSTD6.h")
-#include "liveshow/PartSTD6.h"
-#define HAVE_PART6 1
-#endif
-#if __has_include("liveshow/PartSTD7.h")
-#include "liveshow/PartSTD7.h"
-#define HAVE_PART7 1
-#endif
-#if __has_include("liveshow/PartSTD8.h")
-#include "liveshow/PartSTD8.h"
-#define HAVE_PART8 1
-#endif
-#if __has_include("liveshow/PartSTD9.h")
-#include "liveshow/PartSTD9.h"
-#define HAVE_PART9 1
-#endif
-#if __has_include("liveshow/PartSTD10.h")
-#include "liveshow/PartSTD10.h"
-#define HAVE_PART10 1
-#endif
-#if __has_include("liveshow/PartSTD11.h")
-#include "liveshow/PartSTD11.h"
-#define HAVE_PART11 1
-#endif
-#if __has_include("liveshow/PartSTD12.h")
-#include "liveshow/PartSTD12.h"
-#define HAVE_PART12 1
-#endif
-#if __has_include("liveshow/FotoLayer.h")
-#include "liveshow/FotoLayer.h"
-#define HAVE_FOTO 1
-#endif
-#if __has_include("liveshow/EffectLayer.h")
-#include "liveshow/EffectLayer.h"
-#define HAVE_EFFECTLAYER 1
-#endif
-#if __has_include("liveshow/AlphaMapLayer.h")
-#include "liveshow/AlphaMapLayer.h"
-#define HAVE_ALPHAMAP 1
-#endif
-#if __has_include("liveshow/GridMeshLayer.h")
-#include "liveshow/GridMeshLayer.h"
-#define HAVE_GRIDMESH 1
-#endif
-#if __has_include("liveshow/LyricsLayer.h")
-#include "liveshow/LyricsLayer.h"
-#define HAVE_LYRICS 1
-#endif
-#if __has_include("liveshow/GreetingsLayer.h")
-#include "liveshow/GreetingsLayer.h"
-#define HAVE_GREETINGS 1
-#endif
-#if __has_include("liveshow/EinblendLayer.h")
-#include "liveshow/EinblendLayer.h"
-#define HAVE_EINBLEND 1
-#endif
 
 namespace {
 
@@ -148,69 +90,31 @@ void LivePart::init()
 {
     loadingScreenStart(renderer);
 
-#ifdef HAVE_PART1
     makePart<PartSTD1>(0);
-#endif
-#ifdef HAVE_PART2
     makePart<PartSTD2>(1);
-#endif
-#ifdef HAVE_PART3
     makePart<PartSTD3>(2);
-#endif
-#ifdef HAVE_PART4
     makePart<PartSTD4>(3);
-#endif
-#ifdef HAVE_PART5
     makePart<PartSTD5>(4);
-#endif
-#ifdef HAVE_PART6
     makePart<PartSTD6>(5);
-#endif
-#ifdef HAVE_PART7
     makePart<PartSTD7>(6);
-#endif
-#ifdef HAVE_PART8
     makePart<PartSTD8>(7);
-#endif
-#ifdef HAVE_PART9
     makePart<PartSTD9>(8);
-#endif
-#ifdef HAVE_PART10
     makePart<PartSTD10>(9);
-#endif
-#ifdef HAVE_PART11
     makePart<PartSTD11>(10);
-#endif
-#ifdef HAVE_PART12
     makePart<PartSTD12>(11);
-#endif
 
-#ifdef HAVE_FOTO
     makeLayer<FotoLayer>(LiveRules::fotoLayer);
-#endif
-#ifdef HAVE_EFFECTLAYER
     makeLayer<EffectLayer>(LiveRules::effectLayer);
-#endif
     makeLayer<TextureLayer>(LiveRules::textureLayer);
     makeLayer<FadeGlowLayer>(LiveRules::fadeGlowLayer);
     fadeGlow = static_cast<FadeGlowLayer*>(layers[LiveRules::fadeGlowLayer].layer.get());
-#ifdef HAVE_ALPHAMAP
     makeLayer<AlphaMapLayer>(LiveRules::alphaMapLayer);
-#endif
-#ifdef HAVE_GRIDMESH
     makeLayer<GridMeshLayer>(LiveRules::gridMeshLayer);
-#endif
-#ifdef HAVE_LYRICS
     makeLayer<LyricsLayer>(LiveRules::lyricsLayer0, 0);
     makeLayer<LyricsLayer>(LiveRules::lyricsLayer1, 1);
-#endif
-#ifdef HAVE_GREETINGS
     makeLayer<GreetingsLayer>(LiveRules::greetingsLayer);
-#endif
-#ifdef HAVE_EINBLEND
     makeLayer<EinblendLayer>(LiveRules::logoLayer, "quarnoltevorlanx256px", true);
     makeLayer<EinblendLayer>(LiveRules::endScreenLayer, "EndScreen", false);
-#endif
 
     glowFilter = new ScreenFilter1(renderer);
     glowFilter->init(10, 0.05f);
