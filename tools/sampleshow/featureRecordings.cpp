@@ -17,8 +17,9 @@ Performance liveShow()
     // Parts in the order PartSTD1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12 (slot 5, PartSTD4, comes last).
     const int sceneSlots[11] = {0, 2, 4, 7, 9, 11, 1, 3, 6, 8, 10};
     // The controller swept during the first seven parts: c11 soft dots, c12 flash, c13 pixel
-    // fade, c14 cloud dissolve, c15 scan-line jitter, c10 photo wipe, c17 logo.
-    const int sweeps[7] = {11, 12, 13, 14, 15, 10, 17};
+    // fade, c14 cloud dissolve, c17 logo (over the dark metaballs, where it shows), c10 photo
+    // wipe, c15 scan-line jitter.
+    const int sweeps[7] = {11, 12, 13, 14, 17, 10, 15};
     for (int k = 0; k < 11; ++k) {
         double t = 0.1 + 8.0 * k;
         p.press(t, sceneSlots[k]);
