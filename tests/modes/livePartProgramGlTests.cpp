@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "app/appGlobals.h"
 #include "app/modeFactory.h"
 #include "core/wFile.h"
+#include "effects/Effect25.h"
 #include "host/midi/FakeMidiInput.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
@@ -139,9 +141,11 @@ protected:
         fs::path before = fs::current_path();
         fs::current_path(program);
         dataContainer.clear();
-        // The controller values are the process's: a run starts from none, as a new process does.
-        // The warm-up already reads them (the pixel fade's re-render draws the live show).
+        // What lives for the whole process starts anew, as in a new process: the controller
+        // values (the warm-up already reads them, through the pixel fade's re-render of the live
+        // show) and the hair balls' shared step clock.
         for (int i = 0; i < controllerParameters.getCount(); ++i) controllerParameters.set(i, 0.0f);
+        Effect25::resetLastStepTime();
         registerMode(1, [frames](Renderer* renderer) { return new StoppingLivePart(renderer, frames); });
 
         ProgramRun run;
@@ -266,6 +270,29 @@ double difference(const Image& a, const Image& b, float x0 = 0, float y0 = 0, fl
             for (int shift : {0, 8, 16}) sum += std::abs(int(p >> shift & 255) - int(q >> shift & 255));
         }
     return n ? sum / (3.0 * n) : 0;
+}
+
+// The correlation of the grey values of two pictures of the same size over a box: 1 for the
+// same pattern at any brightness and contrast, about 0 for unrelated ones.
+double correlation(const Image& a, const Image& b, float x0, float y0, float x1, float y1)
+{
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 0;
+    auto grey = [](uint32_t p) { return (int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255)) / 3.0; };
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    int n = 0;
+    for (int y = int(y0 * a.height); y < int(y1 * a.height); ++y)
+        for (int x = int(x0 * a.width); x < int(x1 * a.width); ++x, ++n) {
+            double p = grey(a.pixels[y * a.width + x]), q = grey(b.pixels[y * b.width + x]);
+            sa += p;
+            sb += q;
+            saa += p * p;
+            sbb += q * q;
+            sab += p * q;
+        }
+    if (n == 0) return 0;
+    double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    if (va <= 0 || vb <= 0) return 0;
+    return (sab - sa * sb / n) / std::sqrt(va * vb);
 }
 
 // The mean brightness of a picture where a mask picture of the same size is bright.
@@ -397,6 +424,7 @@ TEST_F(LiveShowRun, theLiveShowRecordingShowsEverySceneAndLayerTheSameEveryRun)
     for (double t : {4.0, 12.0, 20.0, 28.0, 36.0, 44.0, 52.0, 33.6, 47.0, 60.0, 75.0, 84.0, 86.0, 96.0, 97.0, 99.8})
         times.push_back(t);
     contactSheet(run, times, "live-show-layers");
+    contactSheet(run, {1.8, 2.4, 2.8, 3.2, 3.6, 4.0, 4.4, 6.2}, "live-show-dots");
 
     std::vector<Ref<Image>> scenes;
     for (const SceneProbe& scene : liveShowScenes) {
@@ -415,10 +443,11 @@ TEST_F(LiveShowRun, theLiveShowRecordingShowsEverySceneAndLayerTheSameEveryRun)
     // the picture.
     Ref<Image> logo = samplePicture("quarnoltevorlanx256px", 320, 240);
     EXPECT_GT(brightnessWhereBright(*frameAt(run, 36.0), *logo), brightnessWhereBright(*scenes[4], *logo) + 60.0);
-    // The photo wipe (2 - 2 x c10 over PartSTD7) at amount 0 shows the photograph in place.
+    // The photo wipe (2 - 2 x c10 over PartSTD7) at amount 0 shows the photograph in place, lit
+    // by its circling light: its pattern, at another brightness.
     Ref<Image> photo = samplePicture("fotolayer1", 320, 240);
-    EXPECT_LT(difference(*frameAt(run, 44.0), *photo, 0.3f, 0.15f, 0.7f, 0.35f), 30.0);
-    EXPECT_GT(difference(*scenes[5], *photo, 0.3f, 0.15f, 0.7f, 0.35f), 40.0);
+    EXPECT_GT(correlation(*frameAt(run, 44.0), *photo, 0.3f, 0.15f, 0.7f, 0.35f), 0.6);
+    EXPECT_LT(correlation(*scenes[5], *photo, 0.3f, 0.15f, 0.7f, 0.35f), 0.3);
     // The end screen covers everything from slot 5's release at 96.1 s on.
     Ref<Image> endPicture = samplePicture("endscreen", 320, 240);
     EXPECT_LT(difference(*frameAt(run, 99.8), *endPicture), 12.0);
