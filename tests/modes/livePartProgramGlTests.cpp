@@ -435,6 +435,8 @@ TEST_F(LiveShowRun, theLiveShowRecordingShowsEverySceneAndLayerTheSameEveryRun)
         for (size_t b = a + 1; b < scenes.size(); ++b)
             EXPECT_GT(difference(*scenes[a], *scenes[b]), 2.5) << liveShowScenes[a].part << " and " << liveShowScenes[b].part;
 
+    // The soft dots (c11 at its peak over PartSTD1) have grown to cover the picture.
+    EXPECT_LT(brightness(*frameAt(run, 4.0)), 3.0);
     // The white flash (c12 at its peak over PartSTD2) brightens everything.
     EXPECT_GT(brightness(*frameAt(run, 12.0)), brightness(*frameAt(run, 9.6)) + 40.0);
     // The pixel fade at amount 1 (c13 over PartSTD3) leaves the shrunk picture no size.
