@@ -34,6 +34,7 @@ namespace {
 constexpr int keyEscape = 27;
 constexpr int keyScreenShot = 'A';
 constexpr int keyFullScreen = 122;
+constexpr uint32_t renderOutSeed = 1;
 
 bool hasStencilBits(Format format)
 {
@@ -152,6 +153,9 @@ void Application::readRenderOutSettings()
     }
     if (renderOutWidth <= 0 || renderOutHeight <= 0)
         debugLog("Application::init - renderOutX or renderOutY not above 0, frames keep the picture's size");
+    // Frames of a render-out depend on the frame count alone: the random numbers of the mode
+    // start from the same seed in every run.
+    seedRandom(renderOutSeed);
 }
 
 void Application::createShadowRenderer()
@@ -212,6 +216,9 @@ void Application::dispatchWaitingMessages()
 
 void Application::tick()
 {
+    // In render-out the MIDI read before a frame carries that frame's demo time, as recording
+    // and replay see it, so a recording made in render-out replays at the same frames.
+    if (renderOut) Timer::setFixedTime(double(finishedFrames) / frameRate);
     if (MidiPort* port = midi->getPort(0)) {
         port->update(true, true);
         if (mode) {

@@ -8,6 +8,7 @@
 #include "modes/BumpViewerPart.h"
 #include "modes/EffectTestPart.h"
 #include "modes/EffectViewerPart.h"
+#include "modes/LivePart.h"
 #include "modes/SceneViewerPart.h"
 #include "modes/ViewerPart.h"
 
@@ -22,7 +23,7 @@ struct ModeClass {
 
 // The classes in the order of their mode values.
 ModeClass builtInModes[] = {
-    {1, "LivePart", {}},
+    {1, "LivePart", [](Renderer* renderer) -> MainPart* { return new LivePart(renderer); }},
     {2, "ViewerPart", [](Renderer* renderer) -> MainPart* { return new ViewerPart(renderer); }},
     {4, "BumpViewerPart", [](Renderer* renderer) -> MainPart* { return new BumpViewerPart(renderer); }},
     {5, "EffectTestPart", [](Renderer* renderer) -> MainPart* { return new EffectTestPart(renderer); }},

@@ -124,11 +124,13 @@ void MidiPort::replay()
 {
     if (!owner) return;
     MidiEventList& list = owner->getEvents();
-    double now = Timer::peekTime();
+    // Compared at the precision the times are stored in: an event recorded at the demo time
+    // of a step is due again at that step, whichever way the time rounded to a float.
+    float now = float(Timer::peekTime());
     int start = list.playIndex < 0 ? 0 : list.playIndex;
     for (int i = start; i < list.getCount(); ++i) {
         const MidiEvent& event = list.get(i);
-        if (event.time >= lastAppliedTime && double(event.time) <= now) {
+        if (event.time >= lastAppliedTime && event.time <= now) {
             apply(event);
             list.playIndex = i;
             lastAppliedTime = event.time;
