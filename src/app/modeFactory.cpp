@@ -5,6 +5,7 @@
 #include "app/MainPart.h"
 #include "core/String.h"
 #include "core/diagnostics.h"
+#include "modes/PlayerPart.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ ModeClass builtInModes[] = {
     {5, "EffectTestPart", {}},
     {6, "SceneViewerPart", {}},
     {7, "EffectViewerPart", {}},
-    {8, "PlayerPart", {}},
+    {8, "PlayerPart", [](Renderer* renderer) -> MainPart* { return new PlayerPart(renderer); }},
 };
 
 std::map<int, ModeMaker>& registeredModes()
