@@ -34,6 +34,11 @@ struct ScriptFolder {
         initFileIO();
         containerInUse = false;
         recordOpenedFiles = false;
+        useMisc();
+    }
+    // Only the misc folder, the program folder staying as it is.
+    void useMisc() const
+    {
         demoConfig.setString("miscPath", String(((root / "misc").string() + "/").c_str()));
     }
     void write(const char* extension, const std::string& text) const
