@@ -15,6 +15,7 @@
 #include "app/resourceRenderer.h"
 #include "core/diagnostics.h"
 #include "effects/effectsTestSupport.h"
+#include "modes/AktionsSkript.h"
 #include "modes/PlayerPart.h"
 #include "scriptFolder.h"
 
@@ -66,6 +67,8 @@ protected:
         std::string trimmed = text;
         while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
         folder->write("eng", trimmed);
+        // The reload runs the start handlers of the script it replaces: the earlier test's.
+        player->script->clear();
         player->revision = revision;
         player->showTime = 0;
         player->timeLine = ScriptTimeLine();
