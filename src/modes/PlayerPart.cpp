@@ -5,6 +5,7 @@
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "effects/Effect13.h"
 #include "effects/Effect20.h"
 #include "io/IniFile.h"
@@ -70,6 +71,9 @@ PlayerPart::~PlayerPart()
 
 void PlayerPart::init()
 {
+    // Frames written in render-out depend on the frame count alone, also where effects draw
+    // random numbers: the generator starts from the same value in every such run.
+    if (demoConfig.getBool("renderOut")) seedRandom(1);
     script = new AktionsSkript();
     script->read();
     loadingScreenStart(renderer);
