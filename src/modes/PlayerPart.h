@@ -263,3 +263,7 @@ private:
 // The lines of a drawText string: byte 167 ends a line, "_" is a blank; k separators give
 // k + 1 lines.
 void splitTextLines(const String& text, Array<String>& lines);
+
+// The time overlay: minutes, seconds and frames (25 a second) of the show time, the frame rate
+// and the drawn triangles.
+String timeOverlayText(double showTime, float fps, int faces);

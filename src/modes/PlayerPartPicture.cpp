@@ -277,17 +277,24 @@ void PlayerPart::drawColourMultiply()
     renderer->setRenderState(RS::cullMode, CullMode::ccw);
 }
 
+String timeOverlayText(double showTime, float fps, int faces)
+{
+    // Bounded: the minutes may run to more than two digits.
+    char text[96];
+    int minutes = int(showTime * 0.016666668);
+    int seconds = int(showTime) % 60;
+    int frames = int(showTime * 25) % 25;
+    std::snprintf(text, sizeof text, "%.2d:%.2d;%.2d    %0.1f fps / %i Faces", minutes, seconds, frames, double(fps),
+                  faces);
+    return String(text);
+}
+
 void PlayerPart::drawTexts(Object* caller, int pass)
 {
     textPrinter->clear();
     float y = 0;
     if (overlayOn) {
-        char text[96];
-        int minutes = int(showTime * 0.016666668);
-        int seconds = int(showTime) % 60;
-        int frames = int(showTime * 25) % 25;
-        std::snprintf(text, sizeof text, "%.2d:%.2d;%.2d    %0.1f fps / %i Faces", minutes, seconds, frames,
-                      double(framesPerSecond), trianglesDrawn);
+        String text = timeOverlayText(showTime, framesPerSecond, trianglesDrawn);
         textPrinter->print(0.0109375f, 0.0109375f, text, Color(0, 0, 0, 1), 0.038f);
         textPrinter->print(0.0078125f, 0.0078125f, text, Color(0.3f, 1, 0.3f, 1), 0.038f);
         y = 0.114f;

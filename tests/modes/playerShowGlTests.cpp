@@ -151,8 +151,9 @@ void expectCleanRun(const ShowRun& run)
         EXPECT_EQ(run.log.find(bad), std::string::npos) << bad << "\n" << run.log;
 }
 
-// The show plays to its end and quits by itself; its frames show what the script draws.
-TEST_F(PlayerShow, theShortShowPlaysToItsEnd)
+// The show plays to its end and quits by itself; its frames show what the script draws; it
+// repeats frame for frame, and plays in German.
+TEST_F(PlayerShow, theShortShowPlaysRepeatsAndPlaysInGerman)
 {
     expectCleanRun(*english);
     ASSERT_TRUE(english->files.count("frame00001.jpg"));
@@ -190,13 +191,10 @@ TEST_F(PlayerShow, theShortShowPlaysToItsEnd)
     Rgb faded = mean(*at(4.1f), 0, 0, 1, 1);
     Rgb before = mean(*at(3.7f), 0, 0, 1, 1);
     EXPECT_LT(faded.sum(), 0.5 * before.sum()) << faded.sum() << " " << before.sum();
-}
 
-// Render-out depends on the frame count only: a second run writes the same files. The German
-// script plays with its translated title card and its own text. One test, so that the program
-// runs twice more, not once more for every test.
-TEST_F(PlayerShow, theShortShowRepeatsAndPlaysInGerman)
-{
+    // Render-out depends on the frame count only: a second run writes the same files. The German
+    // script plays with its translated title card and its own text. (One test, so that the
+    // program runs three times in all.)
     ShowRun again = run("mode8-short");
     expectCleanRun(again);
     ASSERT_EQ(again.files.size(), english->files.size());

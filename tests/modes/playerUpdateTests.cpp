@@ -11,6 +11,8 @@
 #include "effects/Effect.h"
 #include "effects/Effect23.h"
 #include "effects/Effect3.h"
+#include "liveshow/ScreenFilter4.h"
+#include "modes/DisplayMatrix.h"
 #include "modes/ImageEntry.h"
 #include "modes/PlayerEffects.h"
 #include "modes/SceneEntry.h"
@@ -232,6 +234,71 @@ TEST_F(PlayerUpdate, picturePassGating)
     player->glowOn = false;
     player->colourQuadOn = false;
     behind.enabled = front.enabled = false;
+    EXPECT_FALSE(log.quit()) << log.joined();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlayerTimeOverlay, minutesSecondsAndFrames)
+{
+    EXPECT_STREQ(timeOverlayText(125.5, 24.96f, 1234).getText(), "02:05;12    25.0 fps / 1234 Faces");
+    // Minutes beyond two digits stay within the text.
+    EXPECT_STREQ(timeOverlayText(100000.0, 0, 0).getText(), "1666:40;00    0.0 fps / 0 Faces");
+}
+
+// A camera matrix that is not finite leaves the view as it was; a collapsed (zero) one gives a
+// finite view.
+TEST_F(PlayerUpdate, noNaNReachesTheView)
+{
+    CaptureLog log;
+    useScript("0 0 loadScene(0, &showcams)", 1);
+    SceneEntry& scene = *player->getSceneEntry(0);
+    scene.camera = 4;
+    DisplayMatrix& m = *player->getDisplayMatrix(4);
+    m.kind = 0;
+    m.parent = -1;
+    m.matrix = DisplayMatrix::zeroMatrix();
+    player->render(nullptr, passNormal);
+    Matrix view = gfx->renderer->getViewTransform();
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) EXPECT_TRUE(std::isfinite(view.get(r, c)));
+    Matrix before = view;
+    m.matrix.m11 = std::nanf("");
+    player->render(nullptr, passNormal);
+    EXPECT_TRUE(gfx->renderer->getViewTransform().equals(before));
+    scene.camera = -1;
+    EXPECT_FALSE(log.quit()) << log.joined();
+}
+
+// The radial blur while the frame goes into T5 (the fader on): it never samples the target it
+// draws into, and its own targets are back afterwards.
+TEST_F(PlayerUpdate, theRadialBlurNeverSamplesItsTarget)
+{
+    CaptureLog log;
+    useScript("", 1);
+    player->glowOn = true;
+    player->glowKind = 2;
+    player->overblend = true;
+    player->overblendMode = 0;
+    player->overblendAmount = 0.5f;
+    size_t first = gfx->device()->draws().size();
+    player->render(nullptr, passNormal);
+    const GfxBaseTexture* frameTexture = player->targets[4]->getD3DTexture().get();
+    const GfxSurface* frameSurface = player->targets[4]->getColorSurface().get();
+    const auto& draws = gfx->device()->draws();
+    int intoFrame = 0;
+    for (size_t i = first; i < draws.size(); i++) {
+        if (draws[i].colourTarget != frameSurface) continue;
+        intoFrame++;
+        for (const GfxBaseTexture* t : draws[i].textures) EXPECT_NE(t, frameTexture) << "draw " << i;
+    }
+    EXPECT_GT(intoFrame, 0);
+    EXPECT_EQ(player->screenFilter4->getTargetB(), player->targets[4].get());
+    EXPECT_EQ(player->screenFilter4->getSceneTarget(), player->targets[4].get());
+    player->glowOn = false;
+    player->overblend = false;
     EXPECT_FALSE(log.quit()) << log.joined();
 }
 
