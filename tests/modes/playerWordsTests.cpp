@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,13 +24,26 @@
 #include "modes/ImageEntry.h"
 #include "modes/PlayerEffects.h"
 #include "modes/SceneEntry.h"
+#include "modes/AktionsSkript.h"
 #include "playerTestSupport.h"
+#include "sample/sampleFolder.h"
 #include "scene/MeshContainer.h"
 #include "scene/OneCamera.h"
 #include "scene/OneLight.h"
 #include "scene/OneMesh.h"
 
 namespace {
+
+// Every word the dispatchers know.
+const char* const allWords[] = {"enableEffect", "setEffectTime", "enableFog", "animateFogColor", "animateFogNearFar", "enableGlow", "animateGlow",
+          "animateZoomRot", "animateBias", "clearOldScreen", "animateSphereFadeIn", "setMode2", "setLookAtPoint",
+          "animateMaxDistance", "animateScale", "setWaterColor", "displayScene", "updateScene", "setDisplayMatrix",
+          "setTimeScale", "setStartTime", "setCamera", "disableFogForScene", "animateCameraFov", "animateLightIntensity",
+          "enableObjectBlender", "reloadTexture", "setMatrixIdentity", "setMatrixZero", "setMatrixFromScene",
+          "setMatrixFromSceneCamera", "disableMatrixElement", "setAddMatrix", "setEffectCamera",
+          "setEffectObjectTransform", "setNearFar", "animateFov", "ISetImageNr", "ISetEnabled", "ISetInFront",
+          "ISetCurTechnique", "IAnimateTransparency", "IAnimatePosition", "IAnimateSize", "drawText", "animateOverBlend",
+          "animateOverBlendColor", "animateScreenMultiply", "end", "faderTo", "setKey"};
 
 struct Step {
     double time;
@@ -380,19 +396,70 @@ TEST_F(PlayerWords, eachWordStartsUpdatesAndEnds)
 // Every word of the three groups is in the dispatch, and the load-time words are not.
 TEST_F(PlayerWords, theDispatchKnowsEveryWord)
 {
-    for (const char* word :
-         {"enableEffect", "setEffectTime", "enableFog", "animateFogColor", "animateFogNearFar", "enableGlow", "animateGlow",
-          "animateZoomRot", "animateBias", "clearOldScreen", "animateSphereFadeIn", "setMode2", "setLookAtPoint",
-          "animateMaxDistance", "animateScale", "setWaterColor", "displayScene", "updateScene", "setDisplayMatrix",
-          "setTimeScale", "setStartTime", "setCamera", "disableFogForScene", "animateCameraFov", "animateLightIntensity",
-          "enableObjectBlender", "reloadTexture", "setMatrixIdentity", "setMatrixZero", "setMatrixFromScene",
-          "setMatrixFromSceneCamera", "disableMatrixElement", "setAddMatrix", "setEffectCamera",
-          "setEffectObjectTransform", "setNearFar", "animateFov", "ISetImageNr", "ISetEnabled", "ISetInFront",
-          "ISetCurTechnique", "IAnimateTransparency", "IAnimatePosition", "IAnimateSize", "drawText", "animateOverBlend",
-          "animateOverBlendColor", "animateScreenMultiply", "end", "faderTo", "setKey"})
+    for (const char* word : allWords)
         EXPECT_TRUE(PlayerPart::isCommandWord(word)) << word;
     for (const char* word : {"loadScene", "loadImages", "deutsch", "displayscene", "none", ""})
         EXPECT_FALSE(PlayerPart::isCommandWord(word)) << word;
+}
+
+} // namespace
+
+namespace {
+
+// The sample show's scripts: every word of the dispatch and every effect number in the whole
+// show, the end last; every scene and picture they load exists under the exact name its loader
+// asks for (the lower-cased name, so that no case-insensitive fall-back hides a wrong one).
+TEST(SampleShowScripts, useEveryWordAndLoadWhatExists)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(showSampleFolder) / "data";
+    auto exists = [&](const char* folder, std::string name, const char* extension) {
+        for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return fs::exists(data / folder / (name + extension));
+    };
+    for (const char* misc : {"misc", "misc-short"})
+        for (const char* language : {"eng", "ger"}) {
+            SCOPED_TRACE(std::string(misc) + "/remix." + language);
+            CaptureLog log;
+            ScriptFolder folder;
+            fs::copy_file(data / misc / (std::string("remix.") + language), folder.root / "misc" / "remix.eng",
+                          fs::copy_options::overwrite_existing);
+            folder.use();
+            lyricsInGerman = false;
+            AktionsSkript script;
+            script.read();
+            ASSERT_GT(script.getCount(), 0);
+            std::set<std::string> words;
+            std::set<int> numbers;
+            for (int i = 0; i < script.getCount(); i++) {
+                const Aktion& c = script[i];
+                words.insert(c.word.getText());
+                if (c.word == "enableEffect") numbers.insert(AktionsSkript::getParameterInt(c, 0));
+                if (c.word == "loadScene") {
+                    std::string name = AktionsSkript::getParameterString(c, 1).getText();
+                    EXPECT_TRUE(exists("vrml", name, ".wrl") || exists("qln", name, ".qln")) << name;
+                }
+                if (c.word == "loadImages" || c.word == "deutsch")
+                    for (int k = c.word == "deutsch" ? 0 : 1; k < c.getParameterCount(); k++) {
+                        std::string name = AktionsSkript::getParameterString(c, k).getText();
+                        for (size_t plus; (plus = name.find('+')) != std::string::npos; name = name.substr(plus + 1))
+                            EXPECT_TRUE(exists("textures", name.substr(0, plus), ".jpg")) << name;
+                        EXPECT_TRUE(exists("textures", name, ".jpg")) << name;
+                    }
+                EXPECT_TRUE(PlayerPart::isCommandWord(c.word) || c.word == "loadScene" || c.word == "loadImages" ||
+                            c.word == "deutsch")
+                    << c.word.getText();
+            }
+            EXPECT_TRUE(script[script.getCount() - 1].word == "end");
+            if (std::string(misc) == "misc") {
+                for (const char* word : allWords) EXPECT_TRUE(words.count(word)) << word;
+                for (int n : {1, 3, 4, 5, 9, 10, 11, 12, 15, 16, 18, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 35, 36,
+                              38, 41, 42})
+                    EXPECT_TRUE(numbers.count(n)) << n;
+            }
+            EXPECT_FALSE(log.quit()) << log.joined();
+            demoConfig.clear();
+        }
 }
 
 } // namespace

@@ -45,6 +45,8 @@ std::string showScript(bool german)
     s.add(0.5, 5, german ? "drawText(&BEISPIELSHOW" + lineBreak + "ZWEITE_ZEILE_\xC4\xD6\xDC)"
                          : "drawText(&SAMPLE_SHOW" + lineBreak + "LINE_TWO)");
     s.add(0, 30, "enableFog()");
+    // The fog switch is effect number 20 as well.
+    s.add(5, 1, "enableEffect(20)");
     s.add(0, 30, "animateFogColor(0, 0, 0, 0.2, 0.3, 0.4)");
     s.add(0, 30, "animateFogNearFar(100, 500, 2000, 4000)");
 
