@@ -9,6 +9,7 @@
 #include "modes/EffectTestPart.h"
 #include "modes/EffectViewerPart.h"
 #include "modes/LivePart.h"
+#include "modes/PlayerPart.h"
 #include "modes/SceneViewerPart.h"
 #include "modes/ViewerPart.h"
 
@@ -29,7 +30,7 @@ ModeClass builtInModes[] = {
     {5, "EffectTestPart", [](Renderer* renderer) -> MainPart* { return new EffectTestPart(renderer); }},
     {6, "SceneViewerPart", [](Renderer* renderer) -> MainPart* { return new SceneViewerPart(renderer); }},
     {7, "EffectViewerPart", [](Renderer* renderer) -> MainPart* { return new EffectViewerPart(renderer); }},
-    {8, "PlayerPart", {}},
+    {8, "PlayerPart", [](Renderer* renderer) -> MainPart* { return new PlayerPart(renderer); }},
 };
 
 std::map<int, ModeMaker>& registeredModes()

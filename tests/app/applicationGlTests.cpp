@@ -245,11 +245,9 @@ TEST_F(ApplicationGl, ModeWithoutAClassGivesTheMessageAndEnds)
         int mode;
         const char* message;
     };
-    // 8 stands for a mode class that this build does not hold yet.
     const Case cases[] = {
         {3, "Application::init - unknown mode:3"},
         {0, "Application::init - unknown mode:0"},
-        {8, "Application::init - mode not available:8 (PlayerPart)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -43,10 +43,12 @@ TEST(ModeFactory, RegisteredMakersReplaceAndRestoreTheClasses)
     delete made;
     EXPECT_FALSE(log.quit());
 
-    // Without the registration the value names its class again, which this build lacks.
+    // Without the registration the value makes its own class again.
     registerMode(8, {});
-    EXPECT_EQ(createMode(8, seen), nullptr);
-    EXPECT_TRUE(log.quit());
+    MainPart* builtIn = createMode(8, seen);
+    EXPECT_NE(builtIn, nullptr);
+    delete builtIn;
+    EXPECT_FALSE(log.quit());
     EXPECT_STREQ(modeClassName(8), "PlayerPart");
     EXPECT_STREQ(modeClassName(1), "LivePart");
     EXPECT_EQ(modeClassName(3), nullptr);

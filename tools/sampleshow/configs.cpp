@@ -89,11 +89,11 @@ std::string configurationText(const std::string& title, const ConfigChanges& cha
 const std::vector<ConfigVariant>& configVariants()
 {
     static const std::vector<ConfigVariant> variants = {
-        {"mode8-renderout.cfg", "the show player headless, frames written, quits by the script's end", {}},
-        {"mode8-short.cfg", "smoke run of a few seconds", {{"miscPath", "\"data/misc-short/\""}, {"fileCount", "120"}}},
-        {"mode8-german.cfg", "German script and translated picture", {{"isGerman", "true"}}},
-        {"mode8-sound.cfg", "interactive run with music", {{"musicOn", "true"}, {"renderOut", "false"}}},
-        {"mode8-author.cfg", "authoring keys", {{"revision", "2"}, {"renderOut", "false"}, {"musicOn", "true"}}},
+        {"mode8-renderout.cfg", "the show player headless, frames written, quits by the script's end", {{"fileCount", "156"}}},
+        {"mode8-short.cfg", "smoke run of a few seconds", {{"miscPath", "\"data/misc-short/\""}, {"fileCount", "145"}}},
+        {"mode8-german.cfg", "German script and translated picture", {{"isGerman", "true"}, {"fileCount", "156"}}},
+        {"mode8-sound.cfg", "interactive run with music", {{"musicOn", "true"}, {"renderOut", "false"}, {"fileCount", "156"}}},
+        {"mode8-author.cfg", "authoring keys", {{"revision", "2"}, {"renderOut", "false"}, {"musicOn", "true"}, {"fileCount", "156"}}},
         {"mode2-viewer.cfg", "object viewer drawn through the scene's own camera",
          {{"mode", "2"}, {"loadedObject", "\"viewerobject\""}, {"useFirstFileCam", "true"}, {"RGBDirLights", "true"}}},
         {"mode2-bones.cfg", "skinning check in the viewer", {{"mode", "2"}, {"loadedObject", "\"viewerbones\""}}},

@@ -45,6 +45,8 @@ std::string showScript(bool german)
     s.add(0.5, 5, german ? "drawText(&BEISPIELSHOW" + lineBreak + "ZWEITE_ZEILE_\xC4\xD6\xDC)"
                          : "drawText(&SAMPLE_SHOW" + lineBreak + "LINE_TWO)");
     s.add(0, 30, "enableFog()");
+    // The fog switch is effect number 20 as well.
+    s.add(5, 1, "enableEffect(20)");
     s.add(0, 30, "animateFogColor(0, 0, 0, 0.2, 0.3, 0.4)");
     s.add(0, 30, "animateFogNearFar(100, 500, 2000, 4000)");
 
@@ -65,6 +67,8 @@ std::string showScript(bool german)
     s.add(12, 0, "setStartTime(1, 2, 1)");
     s.add(14, 4, "setMatrixFromSceneCamera(5, 1, &ObjectCam)");
     s.add(14, 4, "setCamera(1, 5)");
+    // The close-up camera moves with the pedestal that carries the object.
+    s.add(14, 4, "setAddMatrix(5, 1)");
     s.add(15, 0, "reloadTexture(0, &panel_a, &panel_b)");
     s.add(16, 8, "setMatrixIdentity(3)");
     s.add(16, 6, "disableFogForScene(1)");
@@ -83,13 +87,22 @@ std::string showScript(bool german)
     s.add(28, 2, "animateOverBlend(0, 0, 1)");
     s.add(28, 2, "animateOverBlendColor(0, 0, 0, 1, 1, 1)");
 
-    // 30-58 s: the effects, one second each, over the room.
-    s.add(30, 28, "displayScene(0)");
-    s.add(30, 28, "setCamera(0, 0)");
+    s.add(22, 2, "animateSphereFadeIn(0, 1)");
+
+    // 30-58 s: the effects, one second each, seen through the effect camera on their own (the
+    // room would hide them: its depth is drawn from another camera). The reflecting water
+    // shows the room.
+    // The room's lights stay on for the lit effects.
+    s.add(30, 28, "updateScene(0)");
+    s.add(54, 1, "displayScene(0)");
+    s.add(54, 1, "setCamera(0, 2)");
     const int effects[] = {1, 3, 4, 5, 9, 10, 11, 12, 15, 16, 18, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 35, 36, 38, 41, 42};
     double t = 30;
     for (int effect : effects) {
         s.add(t, 1, "enableEffect(" + std::to_string(effect) + ")");
+        // The small ones close up, through the room camera.
+        if (effect == 3 || effect == 4 || effect == 5 || effect == 18 || effect == 30 || effect == 35)
+            s.add(t, 1, "setEffectCamera(0)");
         if (effect == 10) s.add(t, 0, "setEffectTime(10, 5)");
         if (effect == 12) s.add(t, 1, "setEffectObjectTransform(1)");
         if (effect == 24) s.add(t + 0.2, 0.6, "setMode2()");
@@ -109,7 +122,6 @@ std::string showScript(bool german)
     s.add(38, 3, "animateGlow(0.2, 1)");
     s.add(38, 3, "animateZoomRot(1, 1.05, 0, 10)");
     s.add(38, 3, "animateBias(0, 0.1)");
-    s.add(46, 2, "animateSphereFadeIn(0, 1)");
     s.add(48, 2, "faderTo(10, 0, 1)");
     s.add(50, 1, "setKey(3)");
 
@@ -122,19 +134,29 @@ std::string showScript(bool german)
                          : "sample show action script (generated)");
 }
 
-// The smoke run of a few seconds.
+// The smoke run of a few seconds, which the end-to-end test probes: the title card with a text,
+// the room through its camera, the logo in front of it, a red colour multiplication, the fader
+// near its end (the picture at under half its brightness), two effects and the end.
 std::string shortScript(bool german)
 {
     ActionScript s;
     s.load("loadScene(0, &showroom)");
     if (german) s.load("deutsch(&titlecard, &titlecard_de)");
     s.load("loadImages(0, &titlecard)");
-    s.add(0, 5, "displayScene(0)");
+    s.load("loadImages(1, &overlaylogo+overlaylogoalpha)");
     s.add(0, 5, "setMatrixFromSceneCamera(0, 0, &RoomCam)");
-    s.add(0, 5, "setCamera(0, 0)");
-    s.add(0.5, 3, german ? "drawText(&KURZER_LAUF_\xC4\xD6\xDC)" : "drawText(&SHORT_RUN)");
-    s.add(1, 2, "enableEffect(1)");
-    s.add(3, 1, "enableEffect(23)");
+    s.add(0, 1.5, "ISetEnabled(0)");
+    s.add(0.2, 1.2, german ? "drawText(&KURZER_LAUF_\xC4\xD6\xDC)" : "drawText(&SHORT_RUN)");
+    s.add(1, 1, "enableEffect(1)");
+    s.add(1.5, 3.5, "displayScene(0)");
+    s.add(1.5, 3.5, "setCamera(0, 0)");
+    s.add(2, 1, "ISetEnabled(1)");
+    s.add(2, 1, "ISetInFront(1)");
+    s.add(2, 1, "IAnimatePosition(1, 0.7, 0.05, 0.7, 0.05)");
+    s.add(2, 1, "IAnimateSize(1, 0.25, 0.25, 0.25, 0.25)");
+    s.add(3, 0.5, "animateScreenMultiply(1, 0.2, 0.2, 1, 0.2, 0.2)");
+    s.add(3.8, 0.6, "animateOverBlend(0, 0.96, 0.96)");
+    s.add(4.5, 0.4, "enableEffect(23)");
     s.add(5, 0, "end()");
     return s.text(german ? "short smoke run, German texts (generated)" : "short smoke run (generated)");
 }
