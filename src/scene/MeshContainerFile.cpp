@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/wFile.h"
@@ -42,6 +45,34 @@ long long lightFieldBytes(int kind)
     default:
         return -1;
     }
+}
+
+// Which nodes write their mesh record. A node with a source gets its mesh back on reading from
+// the last node written with a mesh of that name; when that would not be the very mesh it
+// holds now (it shares its own faces, or its source names no built mesh), it writes the mesh
+// itself, so no geometry is lost. Each node turned writer may hide an earlier match, hence the
+// repeat until nothing changes.
+std::vector<bool> meshRecords(const Array<Ref<OneMesh>>& nodes)
+{
+    int count = nodes.getCount();
+    std::vector<bool> record(count);
+    for (int j = 0; j < count; ++j) record[j] = nodes[j]->getMesh() && nodes[j]->getSource() == "noSource";
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::map<std::string, int> lastWriter;
+        for (int k = 0; k < count; ++k) {
+            if (record[k]) lastWriter[nodes[k]->getMesh()->getName().getText()] = k;
+        }
+        for (int j = 0; j < count; ++j) {
+            Ref<Mesh> mesh = nodes[j]->getMesh();
+            if (record[j] || !mesh) continue;
+            auto match = lastWriter.find(nodes[j]->getSource().getText());
+            if (match != lastWriter.end() && nodes[match->second]->getMesh().get() == mesh.get()) continue;
+            record[j] = true;
+            changed = true;
+        }
+    }
+    return record;
 }
 
 } // namespace
@@ -432,7 +463,8 @@ void MeshContainer::serialize(wFile& file)
     writeCount(coordinateInterpolators.getCount());
     for (const Ref<CoordinateInterpolator>& c : coordinateInterpolators) c->serialize(file);
     writeCount(nodes.getCount());
-    for (const Ref<OneMesh>& node : nodes) node->serialize(file);
+    std::vector<bool> records = meshRecords(nodes);
+    for (int j = 0; j < nodes.getCount(); ++j) nodes[j]->serialize(file, records[j]);
     writeCount(lights.getCount());
     for (const Ref<OneLight>& light : lights) {
         writeCount(light->getKind());

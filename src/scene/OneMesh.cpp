@@ -113,7 +113,9 @@ void OneMesh::callPostRender()
     if (postRender) postRender(this, postRenderObject, postRenderValue);
 }
 
-void OneMesh::serialize(wFile& file)
+void OneMesh::serialize(wFile& file) { serialize(file, false); }
+
+void OneMesh::serialize(wFile& file, bool meshRecord)
 {
     name.serialize(file);
     source.serialize(file);
@@ -123,7 +125,7 @@ void OneMesh::serialize(wFile& file)
     translation.serialize(file);
     scale.serialize(file);
     scaleOrientation.serialize(file);
-    int32_t tag = source != "noSource" ? sharedMeshTag : mesh ? ownMeshTag : noMeshTag;
+    int32_t tag = source != "noSource" && !(meshRecord && mesh) ? sharedMeshTag : mesh ? ownMeshTag : noMeshTag;
     file.write(&tag, 4);
     if (tag == ownMeshTag) mesh->serialize(file);
     writeByte(file, sphere);

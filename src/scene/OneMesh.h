@@ -98,6 +98,9 @@ public:
     // Record: name, source, coord, worldMatrix, rotation, translation, scale, scaleOrientation,
     // a mesh tag (0 none, 1 own mesh record follows, 2 shared), sphere, radius, skinned, bone.
     void serialize(wFile& file) override;
+    // The same record; a node with a source writes its mesh as well when meshRecord is set,
+    // for a mesh that reading back would not find again by the source's name.
+    void serialize(wFile& file, bool meshRecord);
     void import(wFile& file) override;
 
     // The skinning view of the node.
