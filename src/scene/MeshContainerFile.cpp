@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "scene/MeshContainer.h"
 
@@ -73,6 +74,18 @@ std::vector<bool> meshRecords(const Array<Ref<OneMesh>>& nodes)
         }
     }
     return record;
+}
+
+// The numbers of a mesh record that reach the device: points, normals, colours, materials.
+void keepMeshFinite(Mesh& mesh)
+{
+    if (mesh.vertices.getCount() > 0) keepFinite(&mesh.vertices[0].x, 3 * mesh.vertices.getCount());
+    if (mesh.normals.getCount() > 0) keepFinite(&mesh.normals[0].x, 3 * mesh.normals.getCount());
+    for (Color& c : mesh.colors) keepFinite(&c.r, 4);
+    for (Material& m : mesh.materials) {
+        for (Color* c : {&m.diffuse, &m.ambient, &m.specular, &m.emissive}) keepFinite(&c->r, 4);
+        keepFinite(&m.power, 1);
+    }
 }
 
 } // namespace
@@ -498,9 +511,15 @@ bool MeshContainer::importFile(wFile& file, const String& fileName)
     content.allocate(length);
     if (length > 0) file.read(content.data(), length);
 
+    long long replacedBefore = nonFiniteReplacements();
     SceneFileReader reader(content, fileName, renderer);
     bool good = reader.read(*this);
     if (!good) clearContent();
+    for (const Ref<OneMesh>& node : nodes) {
+        if (node->getMesh()) keepMeshFinite(*node->getMesh());
+    }
+    if (nonFiniteReplacements() != replacedBefore)
+        debugLog(String("MeshContainer::import - numbers that are not finite read as 0 in:") + fileName);
     shadow = false;
     return good;
 }

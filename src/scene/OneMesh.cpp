@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "scene/OrientationInterpolator.h"
 #include "scene/PositionInterpolator.h"
@@ -145,6 +146,11 @@ void OneMesh::import(wFile& file)
     translation.import(file);
     scale.import(file);
     scaleOrientation.import(file);
+    keepFinite(worldMatrix.data(), 16);
+    keepFinite(&rotation.x, 4);
+    keepFinite(&translation.x, 3);
+    keepFinite(&scale.x, 3, 1);
+    keepFinite(&scaleOrientation.x, 4);
     int32_t tag = noMeshTag;
     file.read(&tag, 4);
     if (tag == ownMeshTag) {
@@ -153,6 +159,7 @@ void OneMesh::import(wFile& file)
     }
     sphere = readByte(file);
     file.read(&radius, 4);
+    keepFinite(&radius, 1);
     skinned = readByte(file);
     bone = readByte(file);
 }
