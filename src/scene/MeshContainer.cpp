@@ -168,8 +168,12 @@ void MeshContainer::shareKeyTables()
             int y = keyTableIndex[j];
             if (y == x || y < 0 || y >= keyTables.getCount() || !keyTables[y]) continue;
             if (!table->equals(*keyTables[y])) continue;
-            keyTableIndex[j] = x;
-            coordinateInterpolators[j]->setKeyTable(table);
+            // Every user of the entry moves with it, or a second one would point at it emptied.
+            for (int k = 0; k < count; ++k) {
+                if (keyTableIndex[k] != y) continue;
+                keyTableIndex[k] = x;
+                coordinateInterpolators[k]->setKeyTable(table);
+            }
             keyTables[y] = nullptr;
         }
     }
