@@ -1,6 +1,8 @@
 #include "scene/OneMesh.h"
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
@@ -63,9 +65,7 @@ Vector4 OneMesh::getScaleOrientation()
     return scaleOrientation;
 }
 
-void OneMesh::computeWorldMatrix() { computeWorldMatrix(0); }
-
-void OneMesh::computeWorldMatrix(int depth)
+Matrix OneMesh::localMatrix()
 {
     Matrix scaleOrientationMatrix = getScaleOrientation().getRotationMatrix();
     Vector3 s = getScale();
@@ -75,21 +75,41 @@ void OneMesh::computeWorldMatrix(int depth)
     m.multiply(scaleOrientationMatrix);
     m.multiply(getRotation().getRotationMatrix());
     m.setTranslation(getTranslation());
-    if (parent) {
-        if (depth < maximumParentDepth) {
-            parent->computeWorldMatrix(depth + 1);
-            m.multiply(parent->worldMatrix);
-        } else if (!depthLogged) {
-            debugLog(String("OneMesh::computeWorldMatrix - parent chain too deep, cut at:") + name);
-            depthLogged = true;
+    return m;
+}
+
+// The chain is walked once, without recursion, then composed from its root down. A cycle shows
+// as the node k steps up meeting the one k/2 steps up; the chain is then cut before the first
+// node it holds twice.
+void OneMesh::computeWorldMatrix()
+{
+    std::vector<OneMesh*> chain;
+    for (OneMesh* n = this; n; n = n->parent) {
+        if (!chain.empty() && chain[chain.size() / 2] == n) {
+            if (!depthLogged) {
+                debugLog(String("OneMesh::computeWorldMatrix - parent chain closes a cycle, cut at:") + name);
+                depthLogged = true;
+            }
+            std::unordered_set<OneMesh*> seen;
+            for (size_t i = 0; i < chain.size(); ++i) {
+                if (seen.insert(chain[i]).second) continue;
+                chain.resize(i);
+                break;
+            }
+            break;
         }
+        chain.push_back(n);
     }
-    worldMatrix = m;
+    for (size_t i = chain.size(); i-- > 0;) {
+        Matrix m = chain[i]->localMatrix();
+        if (i + 1 < chain.size()) m.multiply(chain[i + 1]->worldMatrix);
+        chain[i]->worldMatrix = m;
+    }
 }
 
 Matrix OneMesh::getWorldMatrix()
 {
-    computeWorldMatrix(0);
+    computeWorldMatrix();
     return worldMatrix;
 }
 

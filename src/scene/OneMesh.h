@@ -56,11 +56,10 @@ public:
     Vector4 getScaleOrientation();
 
     // worldMatrix = inverse(SO) x S x SO x R with the translation row, times the parent's world
-    // matrix (computed anew up to the root). A parent chain deeper than maximumParentDepth, which
-    // only a cycle produces, is cut there with a log line.
+    // matrix (computed anew up to the root, for every node on the way). A parent chain may be of
+    // any depth; one that closes a cycle (linked by hand) is cut where it closes, with a log line.
     void computeWorldMatrix();
     Matrix getWorldMatrix();
-    static constexpr int maximumParentDepth = 1024;
 
     void setSphere(bool value) { sphere = value; }
     bool isSphere() const { return sphere; }
@@ -108,7 +107,7 @@ public:
     Mesh* getSkinMesh() override { return mesh.get(); }
 
 private:
-    void computeWorldMatrix(int depth);
+    Matrix localMatrix();
 
     Ref<Mesh> mesh;
     String name;

@@ -141,7 +141,17 @@ TEST(MeshContainer, ParentNamesLinkTheLastMatchThatMakesNoCycle)
     }
 }
 
-TEST(OneMesh, AParentChainBeyondTheDepthLimitIsCut)
+TEST(OneMesh, ADeepParentChainComposesWhole)
+{
+    std::vector<Ref<OneMesh>> chain;
+    for (int i = 0; i < 5000; ++i) {
+        chain.push_back(node("link", NodeSetup{{1, 0, 0}}));
+        if (i > 0) chain[size_t(i)]->setParent(chain[size_t(i) - 1].get());
+    }
+    EXPECT_FLOAT_EQ(chain.back()->getWorldMatrix().m41, 5000.0f);
+}
+
+TEST(OneMesh, AParentCycleLinkedByHandIsCut)
 {
     // Linked by hand, past the scene's cycle check.
     CaptureLog log;
@@ -151,7 +161,7 @@ TEST(OneMesh, AParentChainBeyondTheDepthLimitIsCut)
     b->setParent(a.get());
     Matrix m = a->getWorldMatrix();
     EXPECT_TRUE(std::isfinite(m.m41));
-    EXPECT_EQ(log.count("parent chain too deep"), 1);
+    EXPECT_EQ(log.count("parent chain closes a cycle"), 1);
 }
 
 TEST(OneCamera, ViewMatrixIsThePlacementWithItsAnimatedPosition)
