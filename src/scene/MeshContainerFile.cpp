@@ -90,14 +90,14 @@ void keepMeshFinite(Mesh& mesh)
 
 } // namespace
 
-// Reads one scene file held in memory. Every check looks at the bytes ahead without reading
-// them, so that an element's own reader is called only on a record that fits.
+// Reads one scene file held in memory, from its position on, where it lies: a scene file
+// unpacks to up to 16 MiB and is not copied again. Every check looks at the bytes ahead without
+// reading them, so that an element's own reader is called only on a record that fits.
 class SceneFileReader {
 public:
-    SceneFileReader(const Array<uint8_t>& content, const String& fileName, Renderer* renderer)
-        : fileName(fileName), renderer(renderer)
+    SceneFileReader(wFile& file, const String& fileName, Renderer* renderer)
+        : file(file), fileName(fileName), renderer(renderer)
     {
-        file.openMemory(content.data(), content.getCount());
     }
 
     bool read(MeshContainer& scene);
@@ -222,7 +222,7 @@ private:
     bool readKeyTables(Array<Ref<CoordinateKeyTable>>& list);
     bool readNames(const char* what, int expected, Array<String>& list);
 
-    wFile file;
+    wFile& file;
     String fileName;
     Renderer* renderer;
     bool failed = false;
@@ -506,13 +506,18 @@ void MeshContainer::import(wFile& file) { importFile(file, name); }
 
 bool MeshContainer::importFile(wFile& file, const String& fileName)
 {
-    Array<uint8_t> content;
-    int length = file.remaining();
-    content.allocate(length);
-    if (length > 0) file.read(content.data(), length);
+    // A file not held in memory is read into memory first.
+    wFile copy;
+    if (!file.isMemoryMode()) {
+        Array<uint8_t> content;
+        int length = file.remaining();
+        content.allocate(length);
+        if (length > 0) file.read(content.data(), length);
+        copy.openMemory(content.data(), content.getCount());
+    }
 
     long long replacedBefore = nonFiniteReplacements();
-    SceneFileReader reader(content, fileName, renderer);
+    SceneFileReader reader(file.isMemoryMode() ? file : copy, fileName, renderer);
     bool good = reader.read(*this);
     if (!good) clearContent();
     for (const Ref<OneMesh>& node : nodes) {
