@@ -49,8 +49,12 @@ struct FuzzFolder {
         clearQuit();
     }
 
+    // The old file is removed first: a new file is written much faster than one cut back to
+    // nothing for every input.
     void write(const std::string& relative, const uint8_t* data, size_t size) const
     {
+        std::error_code ignored;
+        std::filesystem::remove(root / "base" / relative, ignored);
         std::ofstream(root / "base" / relative, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     std::string base(const std::string& relative) const { return (root / "base" / relative).string(); }

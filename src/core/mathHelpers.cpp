@@ -80,6 +80,24 @@ float positiveMod(float a, float b)
     return e;
 }
 
+namespace {
+long long replacedCount = 0;
+}
+
+int keepFinite(float* values, int count, float fallback)
+{
+    int replaced = 0;
+    for (int i = 0; i < count; ++i) {
+        if (std::isfinite(values[i])) continue;
+        values[i] = fallback;
+        ++replaced;
+    }
+    replacedCount += replaced;
+    return replaced;
+}
+
+long long nonFiniteReplacements() { return replacedCount; }
+
 int32_t floatBits(float x)
 {
     int32_t bits;

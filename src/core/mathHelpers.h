@@ -36,3 +36,9 @@ float fraction(float x);
 float positiveMod(float a, float b);
 // The bits of a float as an int, for device states that take a float.
 int32_t floatBits(float x);
+
+// Replaces every value that is not a finite number by fallback; returns how many it replaced.
+// Readers of data files pass what they read through it, so the renderer only sees numbers.
+int keepFinite(float* values, int count, float fallback = 0);
+// Every replacement so far: a reader compares it before and after a file to report it once.
+long long nonFiniteReplacements();

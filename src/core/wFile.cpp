@@ -16,11 +16,6 @@ void write(wFile& file, const void* source, int n) { file.write(source, n); }
 int remaining(const wFile& file) { return file.remaining(); }
 } // namespace recordio
 
-namespace {
-// Unpacked content beyond this is refused: it protects against streams that unpack without end.
-constexpr long long maximumUnpackedBytes = 1LL << 30;
-} // namespace
-
 wFileServices& fileServices()
 {
     static wFileServices services;
@@ -63,8 +58,14 @@ bool compressMemory(const void* source, int sourceLength, void* destination, int
     return complete;
 }
 
-bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& output)
+long long unpackedLimit(const String& path)
 {
+    return path.getExtension() == "pkd" ? containerContentLimit : packedContentLimit;
+}
+
+bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& output, long long limit, bool* tooLarge)
+{
+    if (tooLarge) *tooLarge = false;
     z_stream stream;
     std::memset(&stream, 0, sizeof(stream));
     if (inflateInit(&stream) != Z_OK) {
@@ -78,8 +79,10 @@ bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& outp
     if (room < 4096) room = 4096;
     output.setSize(0);
     int result = Z_OK;
+    // One byte of room beyond the limit tells a stream of exactly the limit from a longer one.
+    long long maximumRoom = limit + 1;
     while (true) {
-        if (room > maximumUnpackedBytes) room = maximumUnpackedBytes;
+        if (room > maximumRoom) room = maximumRoom;
         output.setSize(int(room));
         stream.next_out = output.data() + produced;
         stream.avail_out = uInt(room - produced);
@@ -87,10 +90,15 @@ bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& outp
         produced = (long long)stream.total_out;
         if (result == Z_STREAM_END) break;
         bool needsRoom = (result == Z_BUF_ERROR || result == Z_OK) && stream.avail_out == 0;
-        if (!needsRoom || room >= maximumUnpackedBytes) break;
+        if (!needsRoom || room >= maximumRoom) break;
         room *= 2;
     }
     inflateEnd(&stream);
+    if (produced > limit) {
+        output.clear();
+        if (tooLarge) *tooLarge = true;
+        return false;
+    }
     output.setSize(int(produced));
     return result == Z_STREAM_END;
 }
@@ -159,8 +167,7 @@ void wFile::openForReading(const String& path)
         size_t got = n > 0 ? std::fread(packedBytes.data(), 1, size_t(n), handle) : 0;
         std::fclose(handle);
         handle = nullptr;
-        if (!uncompressMemory(packedBytes.data(), int(got), buffer))
-            fatalError(String("wFile::open - unpack failed:") + path);
+        unpack(packedBytes.data(), int(got), path);
         return;
     }
 
@@ -179,12 +186,23 @@ void wFile::openForReading(const String& path)
     writing = false;
     memoryMode = true;
     if (packed) {
-        if (!uncompressMemory(entry->data(), entry->getCount(), buffer))
-            fatalError(String("wFile::open - unpack failed:") + path);
+        unpack(entry->data(), entry->getCount(), path);
         debugLog(String("wFile::open - loaded packed file from container:[") + path + "]");
     } else {
         buffer = *entry;
         debugLog(String("wFile::open - loaded file from container:[") + path + "]");
+    }
+}
+
+void wFile::unpack(const void* packedBytes, int length, const String& path)
+{
+    bool tooLarge = false;
+    if (uncompressMemory(packedBytes, length, buffer, unpackedLimit(path), &tooLarge)) return;
+    if (tooLarge) {
+        fatalError(String("wFile::open - unpacks to more than ") + String(int(unpackedLimit(path) >> 20)) +
+                   " MiB, refused:" + path);
+    } else {
+        fatalError(String("wFile::open - unpack failed:") + path);
     }
 }
 
@@ -268,9 +286,9 @@ void wFile::write(const void* source, int n)
     if (n <= 0) return;
     if (memoryMode) {
         int old = buffer.getCount();
-        // The content must stay small enough to be unpacked again, with room for the packed
-        // stream's worst case.
-        if ((long long)old + n > maximumUnpackedBytes - (1 << 20)) {
+        // The content must stay small enough to be unpacked again.
+        long long limit = memoryOnly ? containerContentLimit : unpackedLimit(filePath);
+        if ((long long)old + n > limit) {
             fatalError(String("wFile::write - file too large:") + filePath);
             return;
         }

@@ -35,9 +35,17 @@ String toOsPath(const String& path, bool forWriting);
 // Packs a block into one zlib stream at level 9. destinationLength goes in as the space
 // available and comes out as the packed length; false when the stream did not fit.
 bool compressMemory(const void* source, int sourceLength, void* destination, int& destinationLength);
+// The most a packed file may unpack to: a scene or demo file 16 MiB, a container, which holds the
+// soundtrack as well, 256 MiB. A file that would unpack to more is refused.
+constexpr long long packedContentLimit = 16LL << 20;
+constexpr long long containerContentLimit = 256LL << 20;
+long long unpackedLimit(const String& path);
+
 // Unpacks one whole zlib stream; false for a damaged or truncated stream (what was produced
-// up to the damage is kept in the output).
-bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& output);
+// up to the damage is kept in the output). A stream that unpacks to more than limit bytes
+// gives false, an empty output and tooLarge set.
+bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& output,
+                      long long limit = packedContentLimit, bool* tooLarge = nullptr);
 
 // The file through which every data file is read and written; core's records write through it, so it lives in core.
 // Files of a packed kind live whole in memory while open: unpacked at the open, packed at the close.
@@ -68,6 +76,7 @@ public:
 
 private:
     void openForReading(const String& path);
+    void unpack(const void* packedBytes, int length, const String& path);
     void finishPackedWrite();
     void advance(int n);
 

@@ -29,12 +29,12 @@ public:
 
     void render(Object* caller, int pass) override;
     // One simulation step with the frame time while enabled. The stiff springs integrated this
-    // way blow up with steps much beyond 1/60 second, so a longer step is cut into equal steps
-    // no longer than maximumStep; at
+    // way saw-tooth from 1/60 second on, so a longer step is cut into equal steps no longer
+    // than maximumStep; at
     // most maximumSimulated seconds of a single advance are simulated (the clock takes it all).
     void advanceTime(double seconds) override;
 
-    static constexpr double maximumStep = 1.0 / 60;
+    static constexpr double maximumStep = 1.0 / 120;
     static constexpr double maximumSimulated = 1.0;
 
     int getColumns() const { return columns; }

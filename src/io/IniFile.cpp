@@ -11,7 +11,7 @@ IniFile demoConfig;
 
 void IniFile::loadIniFile(const String& name)
 {
-    entries.clear();
+    clear();
     String path;
     if (!makeDataPath(path, name, "cfg", "main"))
         fatalError(String("IniFile::loadIniFile - file not found:") + name);
@@ -53,16 +53,15 @@ void IniFile::parse(const Tokenizer& tokens)
                 entry.number = value.getFloat();
             }
         }
+        firstIndex.emplace(entry.name.getText(), entries.getCount());
         *entries.append() = entry;
     }
 }
 
 int IniFile::findEntry(const String& key) const
 {
-    for (int i = 0; i < entries.getCount(); ++i) {
-        if (entries[i].name == key) return i;
-    }
-    return -1;
+    auto found = firstIndex.find(key.getText());
+    return found == firstIndex.end() ? -1 : found->second;
 }
 
 int IniFile::searchEntry(const String& key) const
@@ -107,6 +106,7 @@ void IniFile::setString(const String& key, const String& value)
     int i = searchEntry(key);
     if (i < 0) {
         debugLog("IniFile::setString - var not found so adding new");
+        firstIndex.emplace(key.getText(), entries.getCount());
         IniEntry* entry = entries.append();
         entry->name = key;
         entry->text = value;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "core/Array.h"
 #include "core/Object.h"
@@ -42,7 +44,11 @@ public:
 
     // Splits a configuration text held in memory into entries, appending them.
     void parse(const Tokenizer& tokens);
-    void clear() { entries.clear(); }
+    void clear()
+    {
+        entries.clear();
+        firstIndex.clear();
+    }
     int getCount() const { return entries.getCount(); }
     const IniEntry& getEntry(int index) const { return entries[index]; }
 
@@ -52,6 +58,8 @@ private:
 
     Tokenizer tokenizer;
     Array<IniEntry> entries;
+    // The first entry of each name.
+    std::unordered_map<std::string, int> firstIndex;
 };
 
 // The program's settings, read once at start-up.

@@ -54,7 +54,7 @@ double reading(bool advance)
     double t = double(now - state.startCount) / counter.ticksPerSecond;
 
     if (t - state.lastResync >= state.resyncInterval || state.resyncPending) {
-        if (!soundSystem.isSoundOff()) {
+        if (soundSystem.isPlaying()) {
             // A stream that has ended stands at its length: anchoring to it again would set the
             // time back by up to a second every second.
             if (!soundSystem.hasEnded()) {
@@ -109,7 +109,7 @@ bool isPaused() { return state.paused; }
 
 void resync(double elapsed)
 {
-    if (!soundSystem.isSoundOff()) {
+    if (soundSystem.isPlaying()) {
         state.resyncPending = false;
         state.offset = soundSystem.getTime() * 0.001 - elapsed;
         state.lastResync = elapsed;

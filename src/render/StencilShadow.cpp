@@ -155,8 +155,10 @@ void StencilShadow::buildVolume(Mesh& mesh, const Vector3& light, float extrusio
     Matrix toView = world * inverseCamera;
     Matrix inverseWorld = world;
     inverseWorld.invert();
+    // A directional light is a direction: the caster's translation must not turn it.
     Vector3 lightLocal = light;
-    lightLocal.transformCoord(inverseWorld);
+    if (directional) lightLocal.transformNormal(inverseWorld);
+    else lightLocal.transformCoord(inverseWorld);
 
     mesh.generateShadowData();
 

@@ -1,6 +1,10 @@
 #include "scene/MeshContainer.h"
 
 #include <cmath>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "render/Renderer.h"
@@ -18,6 +22,15 @@ int appendRef(Array<Ref<T>>& list, const Ref<T>& element)
 bool hasFaces(const Ref<Mesh>& mesh) { return mesh && mesh->getNumFaces() > 0; }
 
 bool isOwnMesh(OneMesh& node) { return node.getSource() == "noSource"; }
+
+// The nodes of each name, in list order: linking by name looks there instead of comparing every
+// name with every other.
+std::unordered_map<std::string, std::vector<int>> nodesByName(const Array<Ref<OneMesh>>& nodes)
+{
+    std::unordered_map<std::string, std::vector<int>> index;
+    for (int k = 0; k < nodes.getCount(); ++k) index[nodes[k]->getName().getText()].push_back(k);
+    return index;
+}
 
 } // namespace
 
@@ -108,13 +121,15 @@ bool MeshContainer::reaches(OneMesh* from, OneMesh* target) const
 // Un-DEF'd VRML Transforms all take the same name, so such candidates occur in ordinary files.
 void MeshContainer::linkParents()
 {
+    std::unordered_map<std::string, std::vector<int>> byName = nodesByName(nodes);
     for (int j = 0; j < nodes.getCount(); ++j) {
         OneMesh* node = nodes[j].get();
         const String& parentName = nodeParentNames[j];
         bool matched = false;
-        for (int k = nodes.getCount() - 1; k >= 0; --k) {
-            OneMesh* candidate = nodes[k].get();
-            if (candidate->getName() != parentName) continue;
+        auto named = byName.find(parentName.getText());
+        if (named == byName.end()) continue;
+        for (auto k = named->second.rbegin(); k != named->second.rend(); ++k) {
+            OneMesh* candidate = nodes[*k].get();
             matched = true;
             if (reaches(candidate, node)) continue;
             node->setParent(candidate);
@@ -131,29 +146,30 @@ void MeshContainer::linkParents()
 
 void MeshContainer::linkLights()
 {
+    std::unordered_map<std::string, std::vector<int>> byName = nodesByName(nodes);
     for (int j = 0; j < lights.getCount(); ++j) {
         OneLight* light = lights[j].get();
         light->setRenderer(renderer);
-        for (int k = nodes.getCount() - 1; k >= 0; --k) {
-            if (nodes[k]->getName() == lightParentNames[j]) {
-                light->setParent(nodes[k].get());
-                break;
-            }
-        }
+        auto named = byName.find(lightParentNames[j].getText());
+        if (named != byName.end()) light->setParent(nodes[named->second.back()].get());
     }
 }
 
+// The last node whose mesh bears the source's name; the nodes of each mesh name are kept in a
+// set that follows every mesh handed on, since a node that takes a mesh becomes a match too.
 void MeshContainer::shareMeshes()
 {
-    for (const Ref<OneMesh>& node : nodes) {
-        String source = node->getSource();
-        for (int k = nodes.getCount() - 1; k >= 0; --k) {
-            Ref<Mesh> candidate = nodes[k]->getMesh();
-            if (candidate && candidate->getName() == source) {
-                node->setMesh(candidate);
-                break;
-            }
-        }
+    std::unordered_map<std::string, std::set<int>> byMeshName;
+    for (int k = 0; k < nodes.getCount(); ++k) {
+        if (nodes[k]->getMesh()) byMeshName[nodes[k]->getMesh()->getName().getText()].insert(k);
+    }
+    for (int j = 0; j < nodes.getCount(); ++j) {
+        auto named = byMeshName.find(nodes[j]->getSource().getText());
+        if (named == byMeshName.end() || named->second.empty()) continue;
+        Ref<Mesh> candidate = nodes[*named->second.rbegin()]->getMesh();
+        if (Ref<Mesh> old = nodes[j]->getMesh()) byMeshName[old->getName().getText()].erase(j);
+        nodes[j]->setMesh(candidate);
+        byMeshName[candidate->getName().getText()].insert(j);
     }
 }
 
@@ -168,8 +184,12 @@ void MeshContainer::shareKeyTables()
             int y = keyTableIndex[j];
             if (y == x || y < 0 || y >= keyTables.getCount() || !keyTables[y]) continue;
             if (!table->equals(*keyTables[y])) continue;
-            keyTableIndex[j] = x;
-            coordinateInterpolators[j]->setKeyTable(table);
+            // Every user of the entry moves with it, or a second one would point at it emptied.
+            for (int k = 0; k < count; ++k) {
+                if (keyTableIndex[k] != y) continue;
+                keyTableIndex[k] = x;
+                coordinateInterpolators[k]->setKeyTable(table);
+            }
             keyTables[y] = nullptr;
         }
     }

@@ -6,8 +6,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "scene/MeshContainer.h"
 
@@ -44,16 +48,56 @@ long long lightFieldBytes(int kind)
     }
 }
 
+// Which nodes write their mesh record. A node with a source gets its mesh back on reading from
+// the last node written with a mesh of that name; when that would not be the very mesh it
+// holds now (it shares its own faces, or its source names no built mesh), it writes the mesh
+// itself, so no geometry is lost. Each node turned writer may hide an earlier match, hence the
+// repeat until nothing changes.
+std::vector<bool> meshRecords(const Array<Ref<OneMesh>>& nodes)
+{
+    int count = nodes.getCount();
+    std::vector<bool> record(count);
+    for (int j = 0; j < count; ++j) record[j] = nodes[j]->getMesh() && nodes[j]->getSource() == "noSource";
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::map<std::string, int> lastWriter;
+        for (int k = 0; k < count; ++k) {
+            if (record[k]) lastWriter[nodes[k]->getMesh()->getName().getText()] = k;
+        }
+        for (int j = 0; j < count; ++j) {
+            Ref<Mesh> mesh = nodes[j]->getMesh();
+            if (record[j] || !mesh) continue;
+            auto match = lastWriter.find(nodes[j]->getSource().getText());
+            if (match != lastWriter.end() && nodes[match->second]->getMesh().get() == mesh.get()) continue;
+            record[j] = true;
+            changed = true;
+        }
+    }
+    return record;
+}
+
+// The numbers of a mesh record that reach the device: points, normals, colours, materials.
+void keepMeshFinite(Mesh& mesh)
+{
+    if (mesh.vertices.getCount() > 0) keepFinite(&mesh.vertices[0].x, 3 * mesh.vertices.getCount());
+    if (mesh.normals.getCount() > 0) keepFinite(&mesh.normals[0].x, 3 * mesh.normals.getCount());
+    for (Color& c : mesh.colors) keepFinite(&c.r, 4);
+    for (Material& m : mesh.materials) {
+        for (Color* c : {&m.diffuse, &m.ambient, &m.specular, &m.emissive}) keepFinite(&c->r, 4);
+        keepFinite(&m.power, 1);
+    }
+}
+
 } // namespace
 
-// Reads one scene file held in memory. Every check looks at the bytes ahead without reading
-// them, so that an element's own reader is called only on a record that fits.
+// Reads one scene file held in memory, from its position on, where it lies: a scene file
+// unpacks to up to 16 MiB and is not copied again. Every check looks at the bytes ahead without
+// reading them, so that an element's own reader is called only on a record that fits.
 class SceneFileReader {
 public:
-    SceneFileReader(const Array<uint8_t>& content, const String& fileName, Renderer* renderer)
-        : fileName(fileName), renderer(renderer)
+    SceneFileReader(wFile& file, const String& fileName, Renderer* renderer)
+        : file(file), fileName(fileName), renderer(renderer)
     {
-        file.openMemory(content.data(), content.getCount());
     }
 
     bool read(MeshContainer& scene);
@@ -178,7 +222,7 @@ private:
     bool readKeyTables(Array<Ref<CoordinateKeyTable>>& list);
     bool readNames(const char* what, int expected, Array<String>& list);
 
-    wFile file;
+    wFile& file;
     String fileName;
     Renderer* renderer;
     bool failed = false;
@@ -432,7 +476,8 @@ void MeshContainer::serialize(wFile& file)
     writeCount(coordinateInterpolators.getCount());
     for (const Ref<CoordinateInterpolator>& c : coordinateInterpolators) c->serialize(file);
     writeCount(nodes.getCount());
-    for (const Ref<OneMesh>& node : nodes) node->serialize(file);
+    std::vector<bool> records = meshRecords(nodes);
+    for (int j = 0; j < nodes.getCount(); ++j) nodes[j]->serialize(file, records[j]);
     writeCount(lights.getCount());
     for (const Ref<OneLight>& light : lights) {
         writeCount(light->getKind());
@@ -461,14 +506,25 @@ void MeshContainer::import(wFile& file) { importFile(file, name); }
 
 bool MeshContainer::importFile(wFile& file, const String& fileName)
 {
-    Array<uint8_t> content;
-    int length = file.remaining();
-    content.allocate(length);
-    if (length > 0) file.read(content.data(), length);
+    // A file not held in memory is read into memory first.
+    wFile copy;
+    if (!file.isMemoryMode()) {
+        Array<uint8_t> content;
+        int length = file.remaining();
+        content.allocate(length);
+        if (length > 0) file.read(content.data(), length);
+        copy.openMemory(content.data(), content.getCount());
+    }
 
-    SceneFileReader reader(content, fileName, renderer);
+    long long replacedBefore = nonFiniteReplacements();
+    SceneFileReader reader(file.isMemoryMode() ? file : copy, fileName, renderer);
     bool good = reader.read(*this);
     if (!good) clearContent();
+    for (const Ref<OneMesh>& node : nodes) {
+        if (node->getMesh()) keepMeshFinite(*node->getMesh());
+    }
+    if (nonFiniteReplacements() != replacedBefore)
+        debugLog(String("MeshContainer::import - numbers that are not finite read as 0 in:") + fileName);
     shadow = false;
     return good;
 }

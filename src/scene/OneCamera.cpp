@@ -1,5 +1,6 @@
 #include "scene/OneCamera.h"
 
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "scene/OrientationInterpolator.h"
 #include "scene/PositionInterpolator.h"
@@ -46,4 +47,8 @@ void OneCamera::import(wFile& file)
     position.import(file);
     orientation.import(file);
     file.read(&fov, 4);
+    keepFinite(matrix.data(), 16);
+    keepFinite(&position.x, 3);
+    keepFinite(&orientation.x, 4);
+    keepFinite(&fov, 1);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "render/RenderLight.h"
 #include "scene/OneMesh.h"
@@ -207,6 +208,11 @@ void PointLight::import(wFile& file)
     intensity = readFloat(file);
     color.import(file);
     radius = readFloat(file);
+    keepFinite(&location.x, 3);
+    keepFinite(&attenuation.x, 3);
+    keepFinite(&intensity, 1);
+    keepFinite(&color.r, 4);
+    keepFinite(&radius, 1);
 }
 
 // ---- DirectionalLight --------------------------------------------------------------------
@@ -275,6 +281,9 @@ void DirectionalLight::import(wFile& file)
     intensity = readFloat(file);
     color.import(file);
     direction.import(file);
+    keepFinite(&intensity, 1);
+    keepFinite(&color.r, 4);
+    keepFinite(&direction.x, 3);
 }
 
 // ---- SpotLight ---------------------------------------------------------------------------
@@ -356,4 +365,12 @@ void SpotLight::import(wFile& file)
     beamWidth = readFloat(file);
     cutOffAngle = readFloat(file);
     radius = readFloat(file);
+    keepFinite(&intensity, 1);
+    keepFinite(&color.r, 4);
+    keepFinite(&location.x, 3);
+    keepFinite(&direction.x, 3);
+    keepFinite(&attenuation.x, 3);
+    keepFinite(&beamWidth, 1);
+    keepFinite(&cutOffAngle, 1);
+    keepFinite(&radius, 1);
 }

@@ -1,8 +1,11 @@
 #include "scene/OneMesh.h"
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "scene/OrientationInterpolator.h"
 #include "scene/PositionInterpolator.h"
@@ -62,9 +65,7 @@ Vector4 OneMesh::getScaleOrientation()
     return scaleOrientation;
 }
 
-void OneMesh::computeWorldMatrix() { computeWorldMatrix(0); }
-
-void OneMesh::computeWorldMatrix(int depth)
+Matrix OneMesh::localMatrix()
 {
     Matrix scaleOrientationMatrix = getScaleOrientation().getRotationMatrix();
     Vector3 s = getScale();
@@ -74,21 +75,41 @@ void OneMesh::computeWorldMatrix(int depth)
     m.multiply(scaleOrientationMatrix);
     m.multiply(getRotation().getRotationMatrix());
     m.setTranslation(getTranslation());
-    if (parent) {
-        if (depth < maximumParentDepth) {
-            parent->computeWorldMatrix(depth + 1);
-            m.multiply(parent->worldMatrix);
-        } else if (!depthLogged) {
-            debugLog(String("OneMesh::computeWorldMatrix - parent chain too deep, cut at:") + name);
-            depthLogged = true;
+    return m;
+}
+
+// The chain is walked once, without recursion, then composed from its root down. A cycle shows
+// as the node k steps up meeting the one k/2 steps up; the chain is then cut before the first
+// node it holds twice.
+void OneMesh::computeWorldMatrix()
+{
+    std::vector<OneMesh*> chain;
+    for (OneMesh* n = this; n; n = n->parent) {
+        if (!chain.empty() && chain[chain.size() / 2] == n) {
+            if (!depthLogged) {
+                debugLog(String("OneMesh::computeWorldMatrix - parent chain closes a cycle, cut at:") + name);
+                depthLogged = true;
+            }
+            std::unordered_set<OneMesh*> seen;
+            for (size_t i = 0; i < chain.size(); ++i) {
+                if (seen.insert(chain[i]).second) continue;
+                chain.resize(i);
+                break;
+            }
+            break;
         }
+        chain.push_back(n);
     }
-    worldMatrix = m;
+    for (size_t i = chain.size(); i-- > 0;) {
+        Matrix m = chain[i]->localMatrix();
+        if (i + 1 < chain.size()) m.multiply(chain[i + 1]->worldMatrix);
+        chain[i]->worldMatrix = m;
+    }
 }
 
 Matrix OneMesh::getWorldMatrix()
 {
-    computeWorldMatrix(0);
+    computeWorldMatrix();
     return worldMatrix;
 }
 
@@ -113,7 +134,9 @@ void OneMesh::callPostRender()
     if (postRender) postRender(this, postRenderObject, postRenderValue);
 }
 
-void OneMesh::serialize(wFile& file)
+void OneMesh::serialize(wFile& file) { serialize(file, false); }
+
+void OneMesh::serialize(wFile& file, bool meshRecord)
 {
     name.serialize(file);
     source.serialize(file);
@@ -123,7 +146,7 @@ void OneMesh::serialize(wFile& file)
     translation.serialize(file);
     scale.serialize(file);
     scaleOrientation.serialize(file);
-    int32_t tag = source != "noSource" ? sharedMeshTag : mesh ? ownMeshTag : noMeshTag;
+    int32_t tag = source != "noSource" && !(meshRecord && mesh) ? sharedMeshTag : mesh ? ownMeshTag : noMeshTag;
     file.write(&tag, 4);
     if (tag == ownMeshTag) mesh->serialize(file);
     writeByte(file, sphere);
@@ -143,6 +166,11 @@ void OneMesh::import(wFile& file)
     translation.import(file);
     scale.import(file);
     scaleOrientation.import(file);
+    keepFinite(worldMatrix.data(), 16);
+    keepFinite(&rotation.x, 4);
+    keepFinite(&translation.x, 3);
+    keepFinite(&scale.x, 3, 1);
+    keepFinite(&scaleOrientation.x, 4);
     int32_t tag = noMeshTag;
     file.read(&tag, 4);
     if (tag == ownMeshTag) {
@@ -151,6 +179,7 @@ void OneMesh::import(wFile& file)
     }
     sphere = readByte(file);
     file.read(&radius, 4);
+    keepFinite(&radius, 1);
     skinned = readByte(file);
     bone = readByte(file);
 }

@@ -56,11 +56,10 @@ public:
     Vector4 getScaleOrientation();
 
     // worldMatrix = inverse(SO) x S x SO x R with the translation row, times the parent's world
-    // matrix (computed anew up to the root). A parent chain deeper than maximumParentDepth, which
-    // only a cycle produces, is cut there with a log line.
+    // matrix (computed anew up to the root, for every node on the way). A parent chain may be of
+    // any depth; one that closes a cycle (linked by hand) is cut where it closes, with a log line.
     void computeWorldMatrix();
     Matrix getWorldMatrix();
-    static constexpr int maximumParentDepth = 1024;
 
     void setSphere(bool value) { sphere = value; }
     bool isSphere() const { return sphere; }
@@ -98,6 +97,9 @@ public:
     // Record: name, source, coord, worldMatrix, rotation, translation, scale, scaleOrientation,
     // a mesh tag (0 none, 1 own mesh record follows, 2 shared), sphere, radius, skinned, bone.
     void serialize(wFile& file) override;
+    // The same record; a node with a source writes its mesh as well when meshRecord is set,
+    // for a mesh that reading back would not find again by the source's name.
+    void serialize(wFile& file, bool meshRecord);
     void import(wFile& file) override;
 
     // The skinning view of the node.
@@ -105,7 +107,7 @@ public:
     Mesh* getSkinMesh() override { return mesh.get(); }
 
 private:
-    void computeWorldMatrix(int depth);
+    Matrix localMatrix();
 
     Ref<Mesh> mesh;
     String name;

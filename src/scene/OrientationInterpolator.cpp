@@ -1,6 +1,7 @@
 #include "scene/OrientationInterpolator.h"
 
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "scene/TimeSensor.h"
 #include "scene/keyFrames.h"
@@ -100,6 +101,8 @@ bool OrientationInterpolator::importRecord(wFile& file)
     }
     keyValues.setSize(n);
     for (int i = 0; i < n; ++i) keyValues[i].import(file);
+    keepFinite(keys.data(), keys.getCount());
+    for (int i = 0; i < n; ++i) keepFinite(&keyValues[i].x, 4);
     matchKeyCounts(keys, keyValues, "OrientationInterpolator::import", name);
     segment = 0;
     return true;

@@ -1,6 +1,7 @@
 #include "scene/PositionInterpolator.h"
 
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "scene/TimeSensor.h"
 #include "scene/keyFrames.h"
@@ -51,6 +52,8 @@ bool PositionInterpolator::importRecord(wFile& file)
     }
     keyValues.setSize(n);
     for (int i = 0; i < n; ++i) keyValues[i].import(file);
+    keepFinite(keys.data(), keys.getCount());
+    for (int i = 0; i < n; ++i) keepFinite(&keyValues[i].x, 3);
     matchKeyCounts(keys, keyValues, "PositionInterpolator::import", name);
     segment = 0;
     return true;

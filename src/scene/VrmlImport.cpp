@@ -1,6 +1,7 @@
 #include "scene/VrmlImport.h"
 
 #include "core/diagnostics.h"
+#include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "io/dataPath.h"
 
@@ -67,11 +68,14 @@ void VrmlImport::parse()
     currentList = root.get();
     openLists.clear();
     nestingReported = false;
+    long long replacedBefore = nonFiniteReplacements();
     for (;;) {
         scan(position);
         if (atEnd()) break;
         offerTopLevel();
     }
+    if (nonFiniteReplacements() != replacedBefore)
+        debugLog(String("VrmlImport::parse - numbers that are not finite read as 0 in:") + fileName);
     currentList = nullptr;
 }
 
@@ -130,6 +134,13 @@ void VrmlImport::readQuotedString(String& result, int32_t* at)
     if (p < textLength) ++p;
     *at = p;
     shiftToken(result);
+}
+
+float VrmlImport::nextFloat()
+{
+    float value = nextToken().getFloat();
+    keepFinite(&value, 1);
+    return value;
 }
 
 const String& VrmlImport::nextToken()

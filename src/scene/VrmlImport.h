@@ -64,6 +64,8 @@ private:
     bool scan(int32_t& at);
     // The token just read, or the empty token at the end of the text.
     const String& nextToken();
+    // The next token as a number; one that is not finite (1e999) reads as 0.
+    float nextFloat();
 
     bool openNode(const String& name, const char* typeName);
     void closeNode();

@@ -366,9 +366,9 @@ void VrmlImport::readGeometryUse()
 void VrmlImport::readVector(const char* field)
 {
     if (lastToken != field) return;
-    float x = nextToken().getFloat();
-    float y = nextToken().getFloat();
-    float z = nextToken().getFloat();
+    float x = nextFloat();
+    float y = nextFloat();
+    float z = nextFloat();
     VrmlSection* s = currentList->append();
     s->name = field;
     s->typeName = "Vector";
@@ -378,8 +378,8 @@ void VrmlImport::readVector(const char* field)
 void VrmlImport::readVector2(const char* field)
 {
     if (lastToken != field) return;
-    float x = nextToken().getFloat();
-    float y = nextToken().getFloat();
+    float x = nextFloat();
+    float y = nextFloat();
     VrmlSection* s = currentList->append();
     s->name = field;
     s->typeName = "Vector";
@@ -389,10 +389,10 @@ void VrmlImport::readVector2(const char* field)
 void VrmlImport::readQuaternion(const char* field)
 {
     if (lastToken != field) return;
-    float x = nextToken().getFloat();
-    float y = nextToken().getFloat();
-    float z = nextToken().getFloat();
-    float w = nextToken().getFloat();
+    float x = nextFloat();
+    float y = nextFloat();
+    float z = nextFloat();
+    float w = nextFloat();
     VrmlSection* s = currentList->append();
     s->name = field;
     s->typeName = "Quaternion";
@@ -402,7 +402,7 @@ void VrmlImport::readQuaternion(const char* field)
 void VrmlImport::readFloat(const char* field)
 {
     if (lastToken != field) return;
-    float v = nextToken().getFloat();
+    float v = nextFloat();
     VrmlSection* s = currentList->append();
     s->name = field;
     s->typeName = "Float";
@@ -511,20 +511,20 @@ void VrmlImport::readElement(VrmlSection& element, int32_t elementKind, int comp
         element.setInt(nextToken().getInt());
         break;
     case VrmlSection::floatKind:
-        element.setFloat(nextToken().getFloat());
+        element.setFloat(nextFloat());
         break;
     case VrmlSection::quaternionKind: {
-        float x = nextToken().getFloat();
-        float y = nextToken().getFloat();
-        float z = nextToken().getFloat();
-        float w = nextToken().getFloat();
+        float x = nextFloat();
+        float y = nextFloat();
+        float z = nextFloat();
+        float w = nextFloat();
         element.setQuaternion(Vector4(x, y, z, w));
         break;
     }
     default: {
-        float x = nextToken().getFloat();
-        float y = nextToken().getFloat();
-        float z = components > 2 ? nextToken().getFloat() : 0.0f;
+        float x = nextFloat();
+        float y = nextFloat();
+        float z = components > 2 ? nextFloat() : 0.0f;
         element.setVector(Vector3(x, y, z));
         break;
     }

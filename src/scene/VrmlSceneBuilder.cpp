@@ -64,6 +64,7 @@ private:
     void buildShape(OneMesh& node, const VrmlSection& section);
     int buildAppearance(Mesh& mesh, const VrmlSection& section);
     void buildMaterial(Mesh& mesh, int m, const VrmlSection& section);
+    int buildDefaultMaterial(Mesh& mesh);
     void buildFaceSet(OneMesh& node, const VrmlSection& section, int m);
     bool buildLight(const VrmlSection& section, const String& parentName);
     void buildViewpoint(const VrmlSection& section);
@@ -180,6 +181,7 @@ void SceneBuilder::buildShape(OneMesh& node, const VrmlSection& section)
 {
     const VrmlSectionList* list = section.getNodeList();
     int m = 0;
+    bool hasAppearance = false;
     for (int i = 0; list && i < list->getCount(); ++i) {
         const VrmlSection& s = (*list)[i];
         if (isType(s, "Appearance") || isType(s, "IndexedFaceSet")) {
@@ -190,7 +192,12 @@ void SceneBuilder::buildShape(OneMesh& node, const VrmlSection& section)
                          " after a Sphere skipped in:" + node.getName());
             } else if (s.typeName == "Appearance") {
                 m = buildAppearance(*mesh, s);
+                hasAppearance = true;
             } else {
+                if (!hasAppearance) {
+                    m = buildDefaultMaterial(*mesh);
+                    hasAppearance = true;
+                }
                 buildFaceSet(node, s, m);
             }
         } else if (isType(s, "Sphere")) {
@@ -223,6 +230,20 @@ int SceneBuilder::buildAppearance(Mesh& mesh, const VrmlSection& section)
             }
         }
     }
+    return m;
+}
+
+// A Shape without an Appearance: white and lit, two-sided as every material of the file.
+int SceneBuilder::buildDefaultMaterial(Mesh& mesh)
+{
+    int m = mesh.addMaterials(1);
+    Material& material = *mesh.getMaterial(m);
+    material.diffuse = Color(1, 1, 1, 1);
+    material.ambient = Color(1, 1, 1, 1);
+    material.power = 0;
+    material.lit = true;
+    material.twoSided = true;
+    material.clearTextureWhenUntextured = true;
     return m;
 }
 

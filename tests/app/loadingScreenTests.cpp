@@ -154,10 +154,12 @@ TEST_F(LoadingScreenTest, ReplacesThePreviousScreenOnlyOnceBuilt)
     start("fileCount 40");
     createLoadingScreen(renderer.get());
     openFile();
-    LoadingScreen* first = loadingScreen.get();
+    // Held here, so the new screen cannot take the old one's address.
+    Ref<LoadingScreen> first = loadingScreen;
     size_t draws = device()->draws().size();
     createLoadingScreen(renderer.get());
-    EXPECT_NE(loadingScreen.get(), first);
+    EXPECT_NE(loadingScreen.get(), first.get());
+    EXPECT_EQ(first->getReferenceCount(), 1) << "the program let go of the old screen";
     EXPECT_EQ(device()->draws().size(), draws);
     EXPECT_EQ(loadingScreen->getOpened(), 0);
     EXPECT_EQ(loadingScreen->getExpected(), 40);

@@ -93,6 +93,41 @@ TEST(wFile, DamagedPackedFileIsReportedAndGivesWhatWasUnpacked)
     EXPECT_EQ(count, 0);
 }
 
+// A small stream that unpacks past its kind's bound is refused whole, with a message; a
+// container may be larger, to hold the soundtrack.
+TEST(wFile, APackedFileUnpackingPastItsKindsBoundIsRefused)
+{
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        long long size;
+        bool refused;
+    } cases[] = {
+        {"full.qln", packedContentLimit, false},
+        {"bomb.qln", packedContentLimit + 1, true},
+        {"bomb.dmo", packedContentLimit + 1, true},
+        {"large.pkd", packedContentLimit + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String path = dir.file(c.name);
+        {
+            std::string zeros(size_t(c.size), '\0');
+            std::string packed(compressBound(uLong(zeros.size())), '\0');
+            uLongf length = uLongf(packed.size());
+            ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &length,
+                                reinterpret_cast<const Bytef*>(zeros.data()), uLong(zeros.size()), 1), Z_OK);
+            std::ofstream out(path.getText(), std::ios::binary);
+            out.write(packed.data(), std::streamsize(length));
+        }
+        CaptureLog log;
+        wFile in(path, false);
+        EXPECT_EQ(log.contains("MiB, refused:"), c.refused) << log.joined();
+        EXPECT_EQ(log.quit(), c.refused);
+        EXPECT_EQ(in.size(true), c.refused ? 0 : int(c.size));
+    }
+}
+
 TEST(wFile, FailuresAreReported)
 {
     CaptureLog log;

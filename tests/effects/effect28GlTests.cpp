@@ -18,6 +18,8 @@ protected:
     {
         SampleGlTest::SetUp();
         if (HasFatalFailure()) return;
+        // The same picture whatever ran before: the effect draws its placements at random.
+        seedRandom(28);
         renderer->setProjection(Projection(-0.15f, -0.15f, 0.15f, 0.15f, 0.25f, 5500, false));
         renderer->setViewTransform(Matrix(Vector3(0, 0, -2600)));
     }

@@ -3,6 +3,7 @@
 // Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
 #include "app/PartSTDFunctions.h"
+#include "core/mathHelpers.h"
 #include "effects/Effect35.h"
 #include "effectsTestSupport.h"
 
@@ -15,6 +16,8 @@ protected:
     {
         SampleGlTest::SetUp();
         if (HasFatalFailure()) return;
+        // The same picture whatever ran before: the effect draws its placements at random.
+        seedRandom(35);
         Projection projection(-0.5f, -0.375f, 0.5f, 0.375f, 1, 10000, false);
         projection.setAspectCorrection(false);
         renderer->setProjection(projection);

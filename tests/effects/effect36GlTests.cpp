@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/PartSTDFunctions.h"
+#include "core/mathHelpers.h"
 #include "effects/Effect36.h"
 #include "effectsTestSupport.h"
 
@@ -17,6 +18,8 @@ protected:
     {
         SampleGlTest::SetUp();
         if (HasFatalFailure()) return;
+        // The same picture whatever ran before: the effect draws its placements at random.
+        seedRandom(36);
         Projection projection(-0.5f, -0.375f, 0.5f, 0.375f, 1, 10000, false);
         projection.setAspectCorrection(false);
         renderer->setProjection(projection);

@@ -41,6 +41,29 @@ TEST_F(ClothGl, TexturedClothInTheMiddleMovesAsItBillows)
     Ref<Image> flat = draw("ClothFlat");
     for (int i = 0; i < 120; i++) cloth.advanceTime(1 / 60.0);
     Ref<Image> billowed = draw("ClothBillowed");
+    // At 60 frames a second the cloth must stay smooth: the mean bend between neighbouring
+    // nodes (the second difference along rows and columns) stays small, where unstable springs
+    // saw-tooth it.
+    double bend = 0;
+    int bends = 0;
+    const int columns = cloth.getColumns();
+    for (int r = 0; r < cloth.getRows(); r++) {
+        for (int c = 0; c < columns; c++) {
+            const Vector3& p = cloth.getNode(r * columns + c).position;
+            if (c > 0 && c + 1 < columns) {
+                bend += (cloth.getNode(r * columns + c - 1).position + cloth.getNode(r * columns + c + 1).position -
+                         p * 2.0f).length();
+                bends++;
+            }
+            if (r > 0 && r + 1 < cloth.getRows()) {
+                bend += (cloth.getNode((r - 1) * columns + c).position +
+                         cloth.getNode((r + 1) * columns + c).position - p * 2.0f)
+                            .length();
+                bends++;
+            }
+        }
+    }
+    EXPECT_LT(bend / bends, 4.0) << "units";
 
     const uint32_t background = grey.toARGB() & 0xFFFFFF;
     // Corners of the picture are background; the middle is covered by the picture.

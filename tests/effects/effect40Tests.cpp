@@ -154,12 +154,12 @@ TEST_F(Cloth, PinnedCornersStayPutWhileTheClothBillowsTowardsNegativeZ)
 
 TEST_F(Cloth, LongStepsAreCutIntoShortOnesAndAStallSimulatesOneSecond)
 {
-    // 50 frames a second: two steps of 1/100 second.
+    // 50 frames a second: three steps of 1/150 second.
     Effect40 once(gfx.renderer.get()), halves(gfx.renderer.get());
     once.init();
     halves.init();
     once.advanceTime(0.02);
-    for (int i = 0; i < 2; i++) halves.advanceTime(0.01);
+    for (int i = 0; i < 3; i++) halves.advanceTime(0.02 / 3);
     expectSameNodes(once, halves);
 
     Effect40 stalled(gfx.renderer.get()), second(gfx.renderer.get());

@@ -95,7 +95,7 @@ TEST_F(TimerWithMusic, FollowsTheStreamAndReanchorsOnceASecondAndAtASeek)
     openTrack(44100 * 4);
     EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);
     clock.advance(1.5);
-    EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);  // no stream playing yet: anchored back to 0
+    EXPECT_DOUBLE_EQ(Timer::getTime(), 1.5);  // no stream playing yet: the counter runs
 
     soundSystem.play();
     soundSystem.setPaused(true);
@@ -109,6 +109,33 @@ TEST_F(TimerWithMusic, FollowsTheStreamAndReanchorsOnceASecondAndAtASeek)
     EXPECT_DOUBLE_EQ(Timer::getTime(), 2.0);  // a second on: the stream position exactly
     soundSystem.seek(-1500);
     EXPECT_DOUBLE_EQ(Timer::peekTime(), 0.5);
+}
+
+TEST_F(TimerWithMusic, WithoutAPlayingStreamTheCounterRunsAsWithSoundOff)
+{
+    struct Case {
+        const char* what;
+        bool trackOpens;
+    } cases[] = {{"a soundtrack that does not open", false}, {"a soundtrack opened, not yet played", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Timer::reset();
+        if (c.trackOpens) {
+            openTrack(44100);
+        } else {
+            writeFile("empty.mp3", {});
+            soundSystem.setMP3Source("empty", false);
+            soundSystem.play();
+        }
+        EXPECT_DOUBLE_EQ(Timer::getTime(), 0.0);
+        for (double expected : {0.6, 1.2, 1.8, 2.4, 3.0}) {
+            clock.advance(0.6);
+            EXPECT_NEAR(Timer::getTime(), expected, 1e-9);
+        }
+        soundSystem.close();
+        soundSystem.init();
+        soundSystem.initSetSoundDriver(1);
+    }
 }
 
 TEST_F(TimerWithMusic, PauseAndResumeMoveClockAndMusicTogether)

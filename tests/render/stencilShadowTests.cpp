@@ -71,12 +71,14 @@ TEST_F(StencilShadowTest, SilhouetteEdgesGiveTwoTrianglesEach)
         bool directional;
         int triangles;
         int vertices;
+        Vector3 placed{}; // the caster's world translation
     };
     const Case cases[] = {
         {"closed cube, point light above: the top's four edges", cube, {0, 10, 0}, false, 8, 8},
         {"closed cube, light from above: the bottom's four edges", cube, {0, 1, 0}, true, 8, 8},
         {"closed cube, point light off a corner: a hexagon", cube, {10, 10, 10}, false, 12, 12},
         {"a directional light ignores where the caster is", farCube, {0, 1, 0}, true, 8, 8},
+        {"a directional light ignores where the caster is placed", cube, {0, 1, 0}, true, 8, 8, {100, 0, 0}},
         {"open square turned away: its four open edges", floorSquare, {0, -10, 0}, false, 8, 8},
         {"open square facing the light", floorSquare, {0, 10, 0}, false, 0, 0},
         {"a single triangle turned away", triangle, {0, -10, 0}, false, 6, 6},
@@ -89,8 +91,12 @@ TEST_F(StencilShadowTest, SilhouetteEdgesGiveTwoTrianglesEach)
         shadow->directional = c.directional;
         Ref<Mesh> mesh = caster(c.make);
         // Twice: the edge marks of one frame must not hide edges in the next.
+        Matrix world;
+        world.setTranslation(c.placed.x, c.placed.y, c.placed.z);
         for (int frame = 0; frame < 2; frame++) {
+            r->setObjectTransform(world, 0);
             shadow->addCaster(mesh, c.light, 5);
+            r->setObjectTransform(Matrix(), 0);
             shadow->render();
             EXPECT_EQ(shadow->getTriangleCount(), c.triangles);
             EXPECT_EQ(shadow->volumeMesh->getNumVertices(), c.vertices) << "one near and far pair per vertex";

@@ -61,6 +61,9 @@ struct Layout {
     int32_t keyCountAgain = 2;
     int32_t drawFlagCount = 1;
     int32_t sensorCount = 1;
+    int32_t interpolators = 1;
+    int32_t tables = 1;              // all equal
+    std::vector<int32_t> keyIndices; // when given, instead of keyIndex for each
 };
 
 // A scene with a time sensor, a coordinate interpolator and its key table, one node without a
@@ -71,7 +74,8 @@ std::vector<uint8_t> sceneFile(const Layout& l = Layout())
     f.str("x");
     f.i32(l.sensorCount).str("clock").u8(1).f32(2);
     f.i32(0).i32(0);
-    f.i32(1).str("wave");
+    f.i32(l.interpolators);
+    for (int i = 0; i < l.interpolators; ++i) f.str("wave");
     f.i32(1).str("n").str("noSource").str("noCoord");
     f.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     f.floats({1, 0, 0, 0}).floats({0, 0, 0}).floats({1, 1, 1}).floats({1, 0, 0, 0});
@@ -79,8 +83,10 @@ std::vector<uint8_t> sceneFile(const Layout& l = Layout())
     f.i32(1).i32(l.lightKind).str("l").i32(l.lightRecordKind).u8(1);
     f.floats({1, 2, 3}).floats({1, 0, 0}).f32(1).floats({1, 1, 1, 1}).f32(10);
     f.i32(0).i32(0);
-    f.i32(1).u8(l.keyEntry);
-    if (l.keyEntry == 0) {
+    f.i32(l.tables);
+    for (int t = 0; t < l.tables; ++t) {
+        f.u8(l.keyEntry);
+        if (l.keyEntry != 0) continue;
         f.i32(2).floats({0, 1}).i32(l.keyCountAgain).i32(1).floats({0, 0, 0});
         f.floats({0, 0, 0}).floats({1, 2, 3}).u8(0).u8(0).u8(0);
     }
@@ -89,7 +95,7 @@ std::vector<uint8_t> sceneFile(const Layout& l = Layout())
     f.i32(l.lightParentCount);
     for (int i = 0; i < l.lightParentCount && i < 3; ++i) f.str("none");
     f.i32(l.keyIndexCount);
-    for (int i = 0; i < l.keyIndexCount && i < 3; ++i) f.i32(l.keyIndex);
+    for (int i = 0; i < l.keyIndexCount && i < 3; ++i) f.i32(l.keyIndices.empty() ? l.keyIndex : l.keyIndices[size_t(i)]);
     f.floats({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     f.i32(l.drawFlagCount);
     for (int i = 0; i < l.drawFlagCount && i < 3; ++i) f.u8(1);
@@ -217,6 +223,31 @@ TEST(PackedScene, EqualKeyTablesAreWrittenOnce)
         EXPECT_EQ(back->getCoordinateInterpolator(i)->getKeyTable().get(), back->getKeyTable(0).get());
     }
     EXPECT_TRUE(nearVector(back->getKeyTable(0)->getPoints()[1], Vector3(1, 2, 3)));
+}
+
+// A file whose index names the second of two equal tables twice: sharing them must leave every
+// interpolator its table, and the scene written back must read again.
+TEST(PackedScene, ATableNamedTwiceStaysWithBothUsersWhenShared)
+{
+    CaptureLog log;
+    Layout l;
+    l.interpolators = 3;
+    l.tables = 2;
+    l.keyIndexCount = 3;
+    l.keyIndices = {0, 1, 1};
+    Ref<MeshContainer> scene(new MeshContainer(nullptr));
+    ASSERT_TRUE(readScene(*scene, sceneFile(l))) << log.joined();
+    scene->prepare();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Ref<CoordinateKeyTable> table = scene->getCoordinateInterpolator(i)->getKeyTable();
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table.get(), scene->getKeyTable(scene->getKeyTableIndex(i)).get());
+        EXPECT_TRUE(nearVector(table->getPoints()[1], Vector3(1, 2, 3)));
+    }
+    Ref<MeshContainer> again(new MeshContainer(nullptr));
+    EXPECT_TRUE(readScene(*again, recordOf(*scene)));
+    EXPECT_FALSE(log.quit()) << log.joined();
 }
 
 TEST_F(SampleShowReads, ASampleSceneReadsBackRecordByRecord)

@@ -3,6 +3,7 @@
 // callbacks and shadow casters.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "../render/renderTestSupport.h"
@@ -140,7 +141,17 @@ TEST(MeshContainer, ParentNamesLinkTheLastMatchThatMakesNoCycle)
     }
 }
 
-TEST(OneMesh, AParentChainBeyondTheDepthLimitIsCut)
+TEST(OneMesh, ADeepParentChainComposesWhole)
+{
+    std::vector<Ref<OneMesh>> chain;
+    for (int i = 0; i < 5000; ++i) {
+        chain.push_back(node("link", NodeSetup{{1, 0, 0}}));
+        if (i > 0) chain[size_t(i)]->setParent(chain[size_t(i) - 1].get());
+    }
+    EXPECT_FLOAT_EQ(chain.back()->getWorldMatrix().m41, 5000.0f);
+}
+
+TEST(OneMesh, AParentCycleLinkedByHandIsCut)
 {
     // Linked by hand, past the scene's cycle check.
     CaptureLog log;
@@ -150,7 +161,7 @@ TEST(OneMesh, AParentChainBeyondTheDepthLimitIsCut)
     b->setParent(a.get());
     Matrix m = a->getWorldMatrix();
     EXPECT_TRUE(std::isfinite(m.m41));
-    EXPECT_EQ(log.count("parent chain too deep"), 1);
+    EXPECT_EQ(log.count("parent chain closes a cycle"), 1);
 }
 
 TEST(OneCamera, ViewMatrixIsThePlacementWithItsAnimatedPosition)
@@ -441,4 +452,63 @@ TEST_F(SceneOnDevice, ANodeWhoseSourceNamesNoMeshKeepsItsOwnAndIsDrawn)
     scene->render(Matrix());
     EXPECT_GT(drawCount(), before);
     EXPECT_FALSE(log.quit()) << log.joined();
+}
+
+// Numbers beyond float (1e999) in a VRML text or a packed scene are read as 0, reported once per
+// file, and the scene draws with nothing refused at the device.
+TEST_F(SceneOnDevice, NumbersThatAreNotFiniteAreReadAsZeroAndReportedOnce)
+{
+    const float inf = INFINITY;
+    const std::string vrml =
+        "DEF Sun PointLight { on TRUE intensity 1e999 color 1 1e999 1 location 0 -1e999 0 radius 1e999 } "
+        "DEF Far DirectionalLight { on TRUE direction 1e999 0 0 } "
+        "DEF T Transform { translation 1e999 0 0 rotation 0 1 0 1e999 scale 1 1e999 1 children [ Shape { "
+        "appearance Appearance { material Material { diffuseColor 1e999 1 1 shininess 1e999 } } "
+        "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1e999 0 ] } "
+        "coordIndex [ 0 1 2 -1 ] } } ] }";
+    auto packed = [&] {
+        Ref<MeshContainer> source(new MeshContainer(nullptr, "inf"));
+        Ref<Mesh> mesh = cube("c");
+        mesh->vertices[0] = Vector3(inf, 0, 0);
+        mesh->getMaterial(0)->diffuse = Color(inf, 0, 0, 1);
+        int n = addNode(*source, mesh, "n");
+        source->getOneMesh(n)->setTranslation(Vector3(inf, 0, 0));
+        PointLight* light = new PointLight("l", nullptr);
+        light->setLocation(Vector3(0, -inf, 0));
+        light->setIntensity(inf);
+        light->setOn(true);
+        source->addOneLight(Ref<OneLight>(light), "none");
+        std::vector<uint8_t> bytes = recordOf(*source);
+        Ref<MeshContainer> back(new MeshContainer(renderer()));
+        wFile in;
+        in.openMemory(bytes.data(), int(bytes.size()));
+        EXPECT_TRUE(back->importFile(in, "inf"));
+        return back;
+    };
+    struct Case {
+        const char* what;
+        std::function<Ref<MeshContainer>()> load;
+        const char* report;
+    } cases[] = {
+        {"a VRML text", [&] { return buildVrml(vrml, renderer()); }, "VrmlImport::parse - numbers that are not finite"},
+        {"a packed scene", packed, "MeshContainer::import - numbers that are not finite read as 0 in:inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureLog caseLog;
+        Ref<MeshContainer> scene = c.load();
+        scene->prepare();
+        EXPECT_EQ(caseLog.count(c.report), 1) << caseLog.joined();
+        size_t before = drawCount();
+        for (int frame = 0; frame < 2; ++frame) {
+            renderer()->beginScene();
+            scene->setTime(frame * 0.5);
+            scene->setLightsOn(true);
+            scene->render(Matrix());
+            renderer()->endScene();
+        }
+        EXPECT_GT(drawCount(), before);
+        EXPECT_FALSE(caseLog.contains("GfxDevice::")) << caseLog.joined();
+        EXPECT_FALSE(caseLog.quit()) << caseLog.joined();
+    }
 }

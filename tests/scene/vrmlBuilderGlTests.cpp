@@ -99,3 +99,45 @@ TEST_F(VrmlSceneGl, TheImporterSampleSceneThroughItsCamera)
     }
     rmObject.setRenderer(nullptr);
 }
+
+// A Transform that uses its own geometry twice, and one whose 'geometry USE' names a face set
+// that is never built (it stands under a Switch): each draws its own faces from VRML, and must
+// draw them after writing the scene to its packed record and reading it back.
+TEST_F(VrmlSceneGl, ASceneDrawsTheSameAfterThePackedRecord)
+{
+    const std::string material = "appearance Appearance { material Material { diffuseColor 1 1 1 } } ";
+    const std::string text =
+        "DEF Sun DirectionalLight { on TRUE direction 0 0 -1 } "
+        "DEF Self Transform { children [ Shape { " + material +
+        "geometry DEF Left IndexedFaceSet { coord Coordinate { point [ -25 -10 0, -5 -10 0, -15 10 0 ] } "
+        "coordIndex [ 0 1 2 -1 ] } } Shape { geometry USE Left } ] } "
+        "DEF Hidden Switch { choice [ DEF Unbuilt Transform { children [ Shape { geometry DEF Nowhere "
+        "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } } ] } ] } "
+        "DEF Lost Transform { children [ Shape { " + material +
+        "geometry DEF Right IndexedFaceSet { coord Coordinate { point [ 5 -10 0, 25 -10 0, 15 10 0 ] } "
+        "coordIndex [ 0 1 2 -1 ] } } Shape { geometry USE Nowhere } ] }";
+    auto draw = [this](MeshContainer& scene, const std::string& name) {
+        beginFrame(5);
+        scene.setLightsOn(true);
+        scene.render(Matrix());
+        return endFrame(name);
+    };
+    Ref<MeshContainer> scene = buildVrml(text, renderer.get());
+    scene->prepare();
+    Ref<Image> before = draw(*scene, "vrmlSharedBeforeRecord");
+    EXPECT_FALSE(isBackground(at(before, 40, 70)));
+    EXPECT_FALSE(isBackground(at(before, 120, 70)));
+
+    std::vector<uint8_t> bytes = recordOf(*scene);
+    Ref<MeshContainer> back(new MeshContainer(renderer.get()));
+    wFile in;
+    in.openMemory(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(back->importFile(in, "shared"));
+    back->prepare();
+    Ref<Image> after = draw(*back, "vrmlSharedAfterRecord");
+    int differing = 0;
+    for (int i = 0; i < width * height; ++i) differing += (before->pixels[i] & 0xFFFFFF) != (after->pixels[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    ASSERT_TRUE(back->getOneMesh(0)->getMesh());
+    EXPECT_EQ(back->getOneMesh(0)->getMesh()->getNumFaces(), 1);
+}

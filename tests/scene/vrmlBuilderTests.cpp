@@ -144,6 +144,16 @@ TEST(VrmlBuilder, MaterialsAndTextures)
     EXPECT_TRUE(nearColor(m.ambient, Color(0.5f, 0.25f, 0, 1)));
     ASSERT_EQ(m.textureNames.getCount(), 1);
     EXPECT_EQ(m.textureNames[0], "wood");
+
+    // Faces of a Shape without an Appearance take a white default material of their own.
+    Ref<Mesh> plain = onlyMesh(buildVrml(transform(
+        "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } } "
+        "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } }")));
+    ASSERT_TRUE(plain && plain->getNumFaces() == 1);
+    int used = plain->faces[0].material;
+    ASSERT_TRUE(used >= 0 && used < plain->getNumMaterials()) << used;
+    EXPECT_TRUE(nearColor(plain->materials[used].diffuse, Color(1, 1, 1, 1)));
+    EXPECT_TRUE(plain->materials[used].lit && plain->materials[used].twoSided);
 }
 
 TEST(VrmlBuilder, LightsCamerasSensorsInterpolatorsAndRoutes)
