@@ -219,7 +219,8 @@ TEST_F(LightProjector, LitReRenderDrawsEverySurfaceAdditivelyThroughTheDepthMap)
     EXPECT_EQ(model.renderState(RenderState::ZWriteEnable), 1u);
     EXPECT_EQ(model.renderState(RenderState::AlphaBlendEnable), 0u);
 
-    for (int index : {RSLock::textures, RSLock::textureStates, 11, 9, 10, 0, RSLock::deferred, 4})
+    for (int index : {int(RSLock::textures), int(RSLock::textureStates), int(RS::alphaBlendEnable), int(RS::srcBlend),
+                      int(RS::destBlend), int(RS::zWriteEnable), int(RSLock::deferred), int(RS::lighting)})
         EXPECT_TRUE(gfx.renderer->isRenderStateEnabled(index)) << index;
     EXPECT_EQ(gfx.renderer->getTextureState(0, TSS::texCoordIndex), TexCoordGen::none);
     EXPECT_EQ(gfx.renderer->getTextureState(0, TSS::textureTransformFlags), TextureTransformFlags::disable);
