@@ -25,7 +25,7 @@
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
 #include "core/wFile.h"
-#include "host/window/hostClock.h"
+#include "host/process/hostClock.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
 #include "io/dataPath.h"
