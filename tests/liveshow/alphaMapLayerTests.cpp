@@ -12,25 +12,7 @@
 
 namespace {
 
-class CloudDissolve : public RecordingFilterTest {
-protected:
-    void SetUp() override
-    {
-        RecordingFilterTest::SetUp();
-        if (HasFatalFailure()) return;
-        owner = std::make_unique<LayerOwner>(gfx.renderer.get());
-        layer = std::make_unique<AlphaMapLayer>(owner.get());
-        layer->init();
-        layer->setActive(true);
-    }
-    void TearDown() override
-    {
-        layer.reset();
-        RecordingFilterTest::TearDown();
-    }
-    std::unique_ptr<LayerOwner> owner;
-    std::unique_ptr<AlphaMapLayer> layer;
-};
+class CloudDissolve : public RecordingLayerTest<AlphaMapLayer> {};
 
 } // namespace
 

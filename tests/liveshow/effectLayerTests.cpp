@@ -7,25 +7,7 @@
 
 namespace {
 
-class SoftDotLayer : public RecordingFilterTest {
-protected:
-    void SetUp() override
-    {
-        RecordingFilterTest::SetUp();
-        if (HasFatalFailure()) return;
-        owner = std::make_unique<LayerOwner>(gfx.renderer.get());
-        layer = std::make_unique<EffectLayer>(owner.get());
-        layer->init();
-        layer->setActive(true);
-    }
-    void TearDown() override
-    {
-        layer.reset();
-        RecordingFilterTest::TearDown();
-    }
-    std::unique_ptr<LayerOwner> owner;
-    std::unique_ptr<EffectLayer> layer;
-};
+class SoftDotLayer : public RecordingLayerTest<EffectLayer> {};
 
 } // namespace
 

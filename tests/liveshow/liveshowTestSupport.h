@@ -162,6 +162,29 @@ struct LayerOwner : PartSTDFunctions {
     Renderer* renderer;
 };
 
+// A layer of class L under test on the recording device: made with a LayerOwner, initialised
+// and switched active.
+template <class L>
+class RecordingLayerTest : public RecordingFilterTest {
+protected:
+    void SetUp() override
+    {
+        RecordingFilterTest::SetUp();
+        if (HasFatalFailure()) return;
+        owner = std::make_unique<LayerOwner>(gfx.renderer.get());
+        layer = std::make_unique<L>(owner.get());
+        layer->init();
+        layer->setActive(true);
+    }
+    void TearDown() override
+    {
+        layer.reset();
+        RecordingFilterTest::TearDown();
+    }
+    std::unique_ptr<LayerOwner> owner;
+    std::unique_ptr<L> layer;
+};
+
 // The white square of SceneMode as the scene of every re-render pass the layers ask for.
 class AnyPassSceneMode : public SceneMode {
 public:

@@ -8,25 +8,7 @@
 namespace {
 
 // An owner that answers with the Renderer and nothing else.
-class FlashLayer : public RecordingFilterTest {
-protected:
-    void SetUp() override
-    {
-        RecordingFilterTest::SetUp();
-        if (HasFatalFailure()) return;
-        owner = std::make_unique<LayerOwner>(gfx.renderer.get());
-        layer = std::make_unique<TextureLayer>(owner.get());
-        layer->init();
-        layer->setActive(true);
-    }
-    void TearDown() override
-    {
-        layer.reset();
-        RecordingFilterTest::TearDown();
-    }
-    std::unique_ptr<LayerOwner> owner;
-    std::unique_ptr<TextureLayer> layer;
-};
+class FlashLayer : public RecordingLayerTest<TextureLayer> {};
 
 } // namespace
 
