@@ -104,6 +104,8 @@ TEST_F(PlayerUpdate, authoringKeys)
 
     // F6 reads the new script, F5 also loads again; both set keys and controllers 0-19 to 0.
     SceneEntry* before = player->getSceneEntry(1);
+    // Held, so that a new entry cannot take the old one's address after a reload.
+    Ref<SceneEntry> keepBefore(before);
     controllerParameters.set(7, 3.0f);
     folder->write("eng", "0 0 loadScene(1, &showcams) 0 100 updateScene(1)");
     press(f6);
@@ -114,6 +116,7 @@ TEST_F(PlayerUpdate, authoringKeys)
     press(f5);
     SceneEntry* loaded = player->getSceneEntry(1);
     ASSERT_NE(loaded, nullptr);
+    Ref<SceneEntry> keepLoaded(loaded);
     EXPECT_NE(loaded, before);
     release(f5);
     EXPECT_NE(player->getSceneEntry(1), loaded);
