@@ -1,0 +1,177 @@
+#pragma once
+
+// The real program started as a user starts it: the `show` executable, headless (SDL's
+// offscreen video, the dummy sound driver), in a program folder of its own that holds a copy
+// of the sample show. The folder lies alone in a sandbox folder, so that a test can tell
+// whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
+// number of frames has been written (SIGTERM, which SDL turns into the window's close
+// request), or, when it hangs, by a kill after its time limit.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sample/sampleFolder.h"
+
+struct ProgramRun {
+    int exitCode = -1;  // the exit code, or -1 when the program did not exit by itself
+    int signal = 0;     // the signal that ended it (a sanitizer's abort, a crash, our kill)
+    bool hung = false;  // killed after the time limit
+    bool quitSent = false;
+    std::string output; // everything it wrote to stdout and stderr
+};
+
+struct ProgramRunOptions {
+    double timeLimitSeconds = 300;
+    // Send the quit once out/ holds this many frames (0: never; the run ends by itself).
+    int quitAfterFrames = 0;
+    // Environment entries NAME=value added for the program.
+    std::vector<std::string> environment;
+};
+
+class ProgramFolder {
+public:
+    // A copy of the sample show (without its frames and container) as the program folder
+    // <temp>/show-<name>-<pid>/program.
+    explicit ProgramFolder(const std::string& name)
+        : sandbox(std::filesystem::temp_directory_path() / ("show-" + name + "-" + std::to_string(getpid()))),
+          folder(sandbox / "program")
+    {
+        std::filesystem::remove_all(sandbox);
+        std::filesystem::create_directories(folder / "out");
+        for (const auto& entry : std::filesystem::directory_iterator(showSampleFolder)) {
+            std::string file = entry.path().filename().string();
+            if (file == "out" || entry.path().extension() == ".pkd") continue;
+            std::filesystem::copy(entry.path(), folder / file, std::filesystem::copy_options::recursive);
+        }
+    }
+    ~ProgramFolder() { std::filesystem::remove_all(sandbox); }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+    std::filesystem::path operator/(const std::string& relative) const { return folder / relative; }
+
+    // demo.cfg: the keys first, so that they take precedence over the sample configuration
+    // configs/<config>.cfg that follows (none when config is empty).
+    void writeConfig(const std::string& config, const std::string& keys = "") const
+    {
+        std::string text = keys + "\n";
+        if (!config.empty()) text += read("configs/" + config + ".cfg");
+        write("demo.cfg", text);
+    }
+
+    std::string read(const std::string& relative) const
+    {
+        std::ifstream in(folder / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void write(const std::string& relative, const std::string& bytes) const
+    {
+        std::filesystem::create_directories((folder / relative).parent_path());
+        std::ofstream out(folder / relative, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    // The frames in out/, in name order.
+    std::vector<std::filesystem::path> frames() const
+    {
+        std::vector<std::filesystem::path> found;
+        if (!std::filesystem::exists(folder / "out")) return found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
+            if (entry.path().extension() == ".jpg") found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    void clearFrames() const
+    {
+        std::filesystem::remove_all(folder / "out");
+        std::filesystem::create_directory(folder / "out");
+    }
+
+    // What lies in the sandbox beside the program folder: anything the program wrote outside
+    // its folder that a relative path can reach.
+    std::vector<std::string> writtenOutside() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox)) {
+            auto relative = std::filesystem::relative(entry.path(), folder);
+            if (relative.empty() || *relative.begin() == "..") {
+                if (entry.path() != folder) found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
+
+    // Starts SHOW_EXECUTABLE in the program folder (its working directory and
+    // SHOW_PROGRAM_DIR) and waits for its end.
+    ProgramRun run(const ProgramRunOptions& options = {}) const
+    {
+        ProgramRun result;
+        std::filesystem::path logPath = sandbox / "output.txt";
+        std::vector<std::string> environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                                "SHOW_PROGRAM_DIR=" + folder.string() + "/"};
+        for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "LP_NUM_THREADS",
+                                 "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER", "TMPDIR"})
+            if (const char* value = std::getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
+        environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string executable = SHOW_EXECUTABLE;
+        char* argv[] = {executable.data(), nullptr};
+
+        pid_t child = fork();
+        if (child == 0) {
+            int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+                close(log);
+            }
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        auto start = std::chrono::steady_clock::now();
+        int status = 0;
+        for (;;) {
+            pid_t done = waitpid(child, &status, WNOHANG);
+            if (done == child) break;
+            double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (elapsed > options.timeLimitSeconds) {
+                result.hung = true;
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            if (options.quitAfterFrames > 0 && !result.quitSent &&
+                int(frames().size()) >= options.quitAfterFrames) {
+                kill(child, SIGTERM);
+                result.quitSent = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+        std::ifstream log(logPath, std::ios::binary);
+        result.output.assign(std::istreambuf_iterator<char>(log), {});
+        std::filesystem::remove(logPath);
+        return result;
+    }
+
+private:
+    std::filesystem::path sandbox;
+    std::filesystem::path folder;
+};
