@@ -5,6 +5,17 @@
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
 
+CubeRenderTarget::CubeRenderTarget(Renderer* renderer) : renderer(renderer)
+{
+    if (renderer) *renderer->cubeRenderTargets.append() = this;
+}
+
+CubeRenderTarget::~CubeRenderTarget()
+{
+    release();
+    if (renderer) renderer->removeCubeRenderTarget(this);
+}
+
 void CubeRenderTarget::create()
 {
     int p = 1;

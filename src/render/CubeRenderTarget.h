@@ -7,10 +7,14 @@ class GfxCubeTexture;
 class GfxSurface;
 
 // The cube-map counterpart of a render target: six faces to render into, rebuilt around a
-// device reset like the other targets.
+// device reset like the other targets. It enters the Renderer's list of cube render targets
+// when made and leaves it when destroyed.
 class CubeRenderTarget {
 public:
-    explicit CubeRenderTarget(Renderer* renderer) : renderer(renderer) {}
+    explicit CubeRenderTarget(Renderer* renderer);
+    ~CubeRenderTarget();
+    CubeRenderTarget(const CubeRenderTarget&) = delete;
+    CubeRenderTarget& operator=(const CubeRenderTarget&) = delete;
 
     // Makes the cube texture and its depth-stencil surface at the requested edge, in the
     // formats of the current target.

@@ -5,6 +5,7 @@
 #include "render/BaseTexture.h"
 #include "render/IndexBuffer.h"
 #include "render/RenderLight.h"
+#include "render/CubeRenderTarget.h"
 #include "render/RenderTarget.h"
 #include "render/VertexBuffer.h"
 
@@ -46,6 +47,8 @@ Renderer::~Renderer()
     // Targets and lights that outlive the Renderer must not call back into it.
     for (int i = 0; i < renderTargets.getCount(); i++) renderTargets[i]->renderer = nullptr;
     renderTargets.clear();
+    for (int i = 0; i < cubeRenderTargets.getCount(); i++) cubeRenderTargets[i]->renderer = nullptr;
+    cubeRenderTargets.clear();
     for (int i = 0; i < lightSlots.getCount(); i++) {
         if (lightSlots[i]) lightSlots[i]->detachFromRenderer();
     }
@@ -283,8 +286,14 @@ void Renderer::reset()
 
     // Creating a target asks getTarget for the formats in use, which appends a temporary
     // wrapper to this list and removes it again: walk by index and re-read the count.
+    // The cube render targets go first both ways. One never given an edge has nothing to
+    // rebuild.
+    for (int i = 0; i < cubeRenderTargets.getCount(); i++) cubeRenderTargets[i]->release();
     for (int i = 0; i < renderTargets.getCount(); i++) renderTargets[i]->releaseSurfaces();
     device->reset(params);
+    for (int i = 0; i < cubeRenderTargets.getCount(); i++) {
+        if (cubeRenderTargets[i]->requestedEdge > 0) cubeRenderTargets[i]->create();
+    }
     for (int i = 0; i < renderTargets.getCount(); i++) renderTargets[i]->create();
 
     // The viewport covers the back buffer actually made: in full screen that is the

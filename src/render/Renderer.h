@@ -22,6 +22,7 @@ class HostWindow;
 class BaseTexture;
 class Texture;
 class SphereMapTexture;
+class CubeRenderTarget;
 class CubeTexture;
 class NormalMapTexture;
 class BumpMapTexture;
@@ -208,9 +209,13 @@ public:
     void setTarget(RenderTarget* target);
     void removeRenderTarget(RenderTarget* target);
     const Array<RenderTarget*>& getRenderTargets() const { return renderTargets; }
+    // Cube render targets list themselves while they live.
+    void removeCubeRenderTarget(CubeRenderTarget* target);
+    const Array<CubeRenderTarget*>& getCubeRenderTargets() const { return cubeRenderTargets; }
 
 private:
     friend class RenderTarget;
+    friend class CubeRenderTarget;
 
     GfxPresentParams checkedPresentParams(Format format, bool windowed);
     bool createWindowedDevice();
@@ -247,6 +252,7 @@ private:
     RenderCaps caps;
     DisplaySettings* settings;
     Array<RenderTarget*> renderTargets;
+    Array<CubeRenderTarget*> cubeRenderTargets;
 
     std::vector<VertexGroup> vertexGroups;
     std::vector<DeferredTriangle> deferredTriangles;

@@ -1,6 +1,7 @@
 #include "core/String.h"
 #include "core/diagnostics.h"
 #include "render/BumpMapTexture.h"
+#include "render/CubeRenderTarget.h"
 #include "render/CubeTexture.h"
 #include "render/DepthTarget.h"
 #include "render/NormalMapTexture.h"
@@ -71,4 +72,14 @@ void Renderer::removeRenderTarget(RenderTarget* target)
         }
     }
     if (removed > 1) fatalError(String("Renderer::removeRenderTarget - count = ") + String(removed));
+}
+
+void Renderer::removeCubeRenderTarget(CubeRenderTarget* target)
+{
+    for (int i = 0; i < cubeRenderTargets.getCount(); i++) {
+        if (cubeRenderTargets[i] != target) continue;
+        cubeRenderTargets[i] = cubeRenderTargets[cubeRenderTargets.getCount() - 1];
+        cubeRenderTargets.setSize(cubeRenderTargets.getCount() - 1);
+        return;
+    }
 }

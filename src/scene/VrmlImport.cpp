@@ -1,5 +1,9 @@
 #include "scene/VrmlImport.h"
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
 #include "core/wFile.h"
@@ -26,9 +30,45 @@ bool skipSpace(const char* text, int32_t length, int32_t& p)
     }
 }
 
+// Where a node section stands: its index in each list from the top level down. Breadth-first
+// order is shorter paths first, then paths in order; a section never moves once appended.
+using TreePath = std::vector<int32_t>;
+
+bool comesBefore(const TreePath& a, const TreePath& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
+
+std::string keyOf(const String& s) { return std::string(s.getText() ? s.getText() : "", size_t(s.getLength())); }
+
 } // namespace
 
-VrmlImport::VrmlImport(Renderer* renderer) : renderer(renderer) {}
+struct VrmlImport::NameIndex {
+    struct Entry {
+        VrmlSectionList* list = nullptr;
+        TreePath path;
+    };
+    // By name, every node section; by type, a zero byte and name, the closed ones only.
+    std::unordered_map<std::string, Entry> byName;
+    std::unordered_map<std::string, Entry> byTypeAndName;
+    // The path of the innermost open node.
+    TreePath openPath;
+
+    static void keepFirst(std::unordered_map<std::string, Entry>& map, std::string key, VrmlSectionList* list,
+                          const TreePath& path)
+    {
+        auto [entry, added] = map.try_emplace(std::move(key));
+        if (added || comesBefore(path, entry->second.path)) {
+            entry->second.list = list;
+            entry->second.path = path;
+        }
+    }
+
+    void add(const VrmlSection& s, const TreePath& path, bool named, bool closed)
+    {
+        if (named) keepFirst(byName, keyOf(s.name), s.getNodeList(), path);
+        if (closed) keepFirst(byTypeAndName, keyOf(s.typeName) + '\0' + keyOf(s.name), s.getNodeList(), path);
+    }
+};
+
+VrmlImport::VrmlImport(Renderer* renderer) : renderer(renderer), names(new NameIndex) {}
 
 VrmlImport::~VrmlImport() = default;
 
@@ -40,6 +80,7 @@ void VrmlImport::loadVrml(const String& name)
         fatalError(String("VrmlImport::loadVrml - file not found:") + name);
         // Nothing to read: the tree is left empty, so the scene built from it is empty too.
         root = new VrmlSectionList;
+        names.reset(new NameIndex);
         return;
     }
     wFile file(path, false);
@@ -67,6 +108,7 @@ void VrmlImport::parse()
     root = new VrmlSectionList;
     currentList = root.get();
     openLists.clear();
+    names.reset(new NameIndex);
     nestingReported = false;
     long long replacedBefore = nonFiniteReplacements();
     for (;;) {
@@ -151,31 +193,18 @@ const String& VrmlImport::nextToken()
 
 VrmlSectionList* VrmlImport::getSectionByName(const String& name, const char* typeName)
 {
-    if (root) {
-        Array<VrmlSectionList*> queue;
-        *queue.append() = root.get();
-        for (int q = 0; q < queue.getCount(); ++q) {
-            VrmlSectionList* list = queue[q];
-            for (int i = 0; i < list->getCount(); ++i) {
-                const VrmlSection& s = (*list)[i];
-                VrmlSectionList* nodeList = s.getNodeList();
-                if (!nodeList) continue;
-                bool fits = !typeName || (s.typeName == typeName && !isOpen(nodeList));
-                if (fits && s.name == name) return nodeList;
-                *queue.append() = nodeList;
-            }
-        }
-    }
+    const auto& map = typeName ? names->byTypeAndName : names->byName;
+    auto found = map.find(typeName ? std::string(typeName) + '\0' + keyOf(name) : keyOf(name));
+    if (found != map.end()) return found->second.list;
     debugLog("VrmlImport::getSectionByName - section not found");
     return nullptr;
 }
 
-bool VrmlImport::isOpen(const VrmlSectionList* list) const
+void VrmlImport::indexNode(int index, bool closed)
 {
-    for (int i = 0; i < openLists.getCount(); ++i) {
-        if (openLists[i] == list) return true;
-    }
-    return false;
+    TreePath path = names->openPath;
+    path.push_back(index);
+    names->add((*currentList)[index], path, true, closed);
 }
 
 bool VrmlImport::openNode(const String& name, const char* typeName)
@@ -193,6 +222,8 @@ bool VrmlImport::openNode(const String& name, const char* typeName)
     s->name = name;
     s->typeName = typeName;
     s->setNode(list);
+    indexNode(currentList->getCount() - 1, false);
+    names->openPath.push_back(currentList->getCount() - 1);
     *openLists.append() = list;
     currentList = list;
     return true;
@@ -202,6 +233,9 @@ void VrmlImport::closeNode()
 {
     openLists.setSize(openLists.getCount() - 1);
     currentList = openLists.getCount() > 0 ? openLists[openLists.getCount() - 1] : root.get();
+    // Only now may a reference of the node's type point to it.
+    names->add((*currentList)[names->openPath.back()], names->openPath, false, true);
+    names->openPath.pop_back();
 }
 
 void VrmlImport::readNodeBody(void (VrmlImport::*offer)())

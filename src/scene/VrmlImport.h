@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/Array.h"
 #include "core/Object.h"
@@ -70,7 +71,9 @@ private:
     bool openNode(const String& name, const char* typeName);
     void closeNode();
     void readNodeBody(void (VrmlImport::*offer)());
-    bool isOpen(const VrmlSectionList* list) const;
+    // Enters the node section at that index of the current list into the name index: under its
+    // name at once, under its type and name when it is closed.
+    void indexNode(int index, bool closed);
 
     void offerTopLevel();
     void offerChild();
@@ -159,5 +162,9 @@ private:
     String fileName;
     // The node lists being read, innermost last.
     Array<VrmlSectionList*> openLists;
+    // The first node section of each name (and of each type and name among closed ones) in
+    // breadth-first order, kept up to date as the tree grows.
+    struct NameIndex;
+    std::unique_ptr<NameIndex> names;
     bool nestingReported = false;
 };

@@ -319,6 +319,7 @@ void VrmlImport::readRoute()
     s->name = "ROUTE";
     s->typeName = "ROUTE";
     s->setNode(list);
+    indexNode(currentList->getCount() - 1, true);
     VrmlSection* f = list->append();
     f->name = "From";
     f->typeName = "String";
@@ -349,6 +350,7 @@ void VrmlImport::readNodeUse(const char* field, const char* typeName)
     s->name = used;
     s->typeName = typeName;
     s->setReference(list);
+    indexNode(currentList->getCount() - 1, true);
 }
 
 void VrmlImport::readGeometryUse()

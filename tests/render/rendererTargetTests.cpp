@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host/gfx/GfxDevice.h"
+#include "render/CubeRenderTarget.h"
 #include "render/DepthTarget.h"
 #include "render/RenderTarget.h"
 #include "renderTestSupport.h"
@@ -95,6 +97,46 @@ TEST(RendererTargets, ResetRebuildsTheListWhileItChanges)
     EXPECT_EQ(wrapper->getColorSurface(), h.device()->backBuffer());
     EXPECT_EQ(wrapper->getWidth(), 320);
     EXPECT_FALSE(log.quit());
+}
+
+TEST(RendererTargets, ResetRebuildsTheCubeRenderTargets)
+{
+    CaptureLog log;
+    RenderHarness h;
+    h.config.strictDefaultPool = true;
+    ASSERT_TRUE(h.start());
+    Renderer* r = h.renderer.get();
+    auto cube = std::make_unique<CubeRenderTarget>(r);
+    cube->requestedEdge = 64;
+    cube->create();
+    ASSERT_TRUE(cube->cubeTexture);
+    std::shared_ptr<GfxCubeTexture> before = cube->cubeTexture;
+    {
+        // Listed while it lives; one never given an edge is left alone by the reset.
+        CubeRenderTarget unsized(r);
+        EXPECT_EQ(r->getCubeRenderTargets().getCount(), 2);
+        before.reset();
+
+        // The device refuses a reset while a default-pool texture is alive.
+        size_t mark = h.device()->mark();
+        r->resize(320, 200);
+        auto resets = callsSince(h.device(), mark, "reset");
+        ASSERT_EQ(resets.size(), 1u);
+        EXPECT_EQ(resets[0].result, GfxResult::Ok);
+        EXPECT_FALSE(unsized.cubeTexture);
+    }
+    EXPECT_EQ(r->getCubeRenderTargets().getCount(), 1);
+    ASSERT_TRUE(cube->cubeTexture);
+    EXPECT_EQ(cube->edge, 64);
+    EXPECT_EQ(cube->cubeTexture->width(), 64u);
+    EXPECT_EQ(cube->cubeTexture->usage() & Usage::RenderTarget, Usage::RenderTarget);
+    ASSERT_TRUE(cube->depthSurface);
+    EXPECT_EQ(cube->depthSurface->desc().width, 64u);
+    EXPECT_FALSE(log.quit()) << log.joined();
+
+    // A cube target that outlives the Renderer lets go without calling back into it.
+    h.renderer.reset();
+    cube.reset();
 }
 
 TEST(RendererTargets, FormatsFollowTheCurrentTarget)

@@ -1,5 +1,6 @@
 #include "io/Image.h"
 #include "render/BumpMapTexture.h"
+#include "render/CubeRenderTarget.h"
 #include "render/CubeTexture.h"
 #include "render/NormalMapTexture.h"
 #include "render/SphereMapTexture.h"
@@ -176,4 +177,42 @@ TEST_F(TextureGlTest, RenderTargetDrawnAsATexture)
     Ref<Image> p = picture();
     EXPECT_TRUE(near(at(p, 32, 8), red));
     EXPECT_TRUE(near(at(p, 32, 56), green));
+}
+
+TEST_F(TextureGlTest, CubeRenderTargetFacesAreDrawnBeforeAndAfterAReset)
+{
+    CubeRenderTarget cube(renderer.get());
+    cube.requestedEdge = 16;
+    cube.create();
+    ASSERT_TRUE(cube.cubeTexture);
+    // Green with a red upper half into one face, read back through a wrapper of that face.
+    auto drawFace = [&](CubeFace face) {
+        GfxDevice* device = renderer->getDevice();
+        Ref<RenderTarget> screen = renderer->getTarget();
+        renderer->endScene();
+        EXPECT_EQ(device->setRenderTarget(cube.cubeTexture->cubeMapSurface(face, 0), cube.depthSurface), GfxResult::Ok);
+        renderer->beginScene();
+        renderer->clear(3, Color(0, 1, 0, 1), 0, 1.0f);
+        screenSpace();
+        draw(quad(-1, 0, 1, 1, 0, red));
+        Ref<RenderTarget> view = renderer->createRenderTarget();
+        view->setTarget(cube.cubeTexture->cubeMapSurface(face, 0));
+        Ref<Image> picture = view->getImage(0);
+        renderer->setTarget(screen.get());
+        return picture;
+    };
+    Ref<Image> first = drawFace(CubeFace::PositiveY);
+    ASSERT_EQ(first->width, 16);
+    EXPECT_TRUE(near(at(first, 8, 2), red));
+    EXPECT_TRUE(near(at(first, 8, 13), green));
+
+    std::shared_ptr<GfxCubeTexture> old = cube.cubeTexture;
+    renderer->resize(size, size);
+    ASSERT_TRUE(cube.cubeTexture);
+    EXPECT_NE(cube.cubeTexture, old);
+    EXPECT_EQ(cube.edge, 16);
+    Ref<Image> again = drawFace(CubeFace::NegativeZ);
+    ASSERT_EQ(again->width, 16);
+    EXPECT_TRUE(near(at(again, 8, 2), red));
+    EXPECT_TRUE(near(at(again, 8, 13), green));
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/Vector3.h"
 #include "core/Vector4.h"
@@ -218,6 +220,58 @@ TEST(VrmlReader, UseSharesOnlyAFinishedNodeOfTheFieldsType)
         EXPECT_EQ(dumpList((*children)[1].getNodeList()), c.tree) << c.use;
         EXPECT_EQ(log.contains("VrmlImport::getSectionByName - section not found"), !c.found) << c.use;
         EXPECT_FALSE(log.quit());
+    }
+}
+
+// The Material sections in the order of the text; a list met again is a USE of it.
+void materialsInTextOrder(const VrmlSectionList* list, std::vector<const VrmlSectionList*>& out)
+{
+    for (int i = 0; list && i < list->getCount(); ++i) {
+        const VrmlSection& s = (*list)[i];
+        if (s.typeName == "Material") out.push_back(s.getNodeList());
+        else if (s.isNode()) materialsInTextOrder(s.getNodeList(), out);
+    }
+}
+
+TEST(VrmlReader, UseOfARepeatedNameTakesTheFirstFinishedNodeBreadthFirst)
+{
+    // Shapes in the children of a top-level Transform; a deep one stands one Transform further
+    // down. Each use is known by the shininess of the material it found.
+    auto shape = [](const std::string& material, bool deep = false) {
+        std::string s = "Shape { appearance Appearance { material " + material + " } } ";
+        return deep ? "Transform { children [ " + s + "] } " : s;
+    };
+    auto def = [&](int shininess, bool deep = false) {
+        return shape("DEF M Material { shininess " + std::to_string(shininess) + " }", deep);
+    };
+    std::string use = shape("USE M");
+    struct Case {
+        const char* what;
+        std::string shapes;
+        const char* found;  // the shininess each USE found, in order
+    } cases[] = {
+        {"two at one depth", def(1) + def(2) + use, "1"},
+        {"a later one nearer the top", def(1, true) + def(2) + use, "2"},
+        // A use is itself a node of that name where it stands, so a later use may find it.
+        {"a use between, as near as the later one", def(1, true) + use + def(2) + use, "11"},
+        {"a use between, deeper than the later one", def(1, true) + shape("USE M", true) + def(2) + use, "12"},
+        {"an earlier one nearer the top", def(1) + def(2, true) + use + use, "11"},
+        {"inside the node that uses it", shape("DEF M Material { shininess 3 }") +
+                                             "DEF M Transform { children [ " + use + "] } " + use,
+         "33"},
+    };
+    for (const Case& c : cases) {
+        VrmlImport vrml;
+        std::string text = "DEF T Transform { children [ " + c.shapes + "] }";
+        vrml.parseText(text.data(), int(text.size()));
+        std::vector<const VrmlSectionList*> materials;
+        materialsInTextOrder(vrml.getRoot(), materials);
+        std::string found;
+        for (size_t i = 0; i < materials.size(); ++i) {
+            bool seen = std::find(materials.begin(), materials.begin() + long(i), materials[i]) != materials.begin() + long(i);
+            if (seen) found += std::to_string(int((*materials[i])[0].getFloat()));
+        }
+        EXPECT_EQ(found, c.found) << c.what;
     }
 }
 

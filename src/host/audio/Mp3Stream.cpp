@@ -188,8 +188,9 @@ void Mp3Stream::setTimeMs(long long ms)
     std::lock_guard<std::mutex> lock(mutex);
     if (!decoder) return;
     ms = std::clamp<long long>(ms, 0, framesToMs(length));
-    // Rounded up, so that the position reads back as the same whole millisecond.
-    long long frame = std::min(length, (ms * sampleRate + 999) / 1000);
+    // Rounded up, so that the position reads back as the same whole millisecond; the last
+    // millisecond is the end itself.
+    long long frame = ms == framesToMs(length) ? length : std::min(length, (ms * sampleRate + 999) / 1000);
     seekFramesLocked(frame);
     floorMs = std::min<uint32_t>(uint32_t(ms), framesToMs(position));
     lastPull = 0;
@@ -215,6 +216,12 @@ bool Mp3Stream::hasEnded()
 
 void Mp3Stream::seekFramesLocked(long long frame)
 {
+    // The end is where the scan put it: in a damaged file the decoder may land short of it and
+    // still have frames to give.
+    if (frame >= length) {
+        position = length;
+        return;
+    }
     off_t reached = mpg123_seek(decoder, off_t(frame), SEEK_SET);
     if (reached >= 0) position = reached;
 }
@@ -237,7 +244,9 @@ void Mp3Stream::pull(int16_t* out, int frames)
     if (decoder && playing && !paused) {
         bool wrapped = false;
         while (filled < frames) {
-            int got = decodeLocked(out + filled * channels, frames - filled);
+            // Never past the counted length, however many frames the decoder would still give.
+            int wanted = int(std::min<long long>(frames - filled, std::max(0LL, length - position)));
+            int got = wanted > 0 ? decodeLocked(out + filled * channels, wanted) : 0;
             if (got > 0) {
                 filled += got;
                 position += got;

@@ -48,7 +48,7 @@ public:
     // wall-clock time since that pull by at most one buffer; never decreasing while playing,
     // frozen while paused.
     uint32_t timeMs();
-    // Clamped to 0..length.
+    // Clamped to 0..length; the length in milliseconds, or more, is the end itself.
     void setTimeMs(long long ms);
     uint32_t lengthMs();
     long long lengthFrames();
@@ -57,7 +57,8 @@ public:
 
     // Fills frames interleaved stereo frames: silence while paused, not playing or closed.
     // At the end a looping stream starts again from 0, another fills silence and stays at
-    // its length.
+    // its length. The end is the length the open counted, even where a damaged file would
+    // decode more.
     void pull(int16_t* out, int frames);
 
     // The wall clock of the time advance, in nanoseconds; null restores the steady clock.

@@ -185,4 +185,64 @@ TEST(Mp3Stream, LoopingStreamStartsAgainAtTheEnd)
     EXPECT_NEAR(double(tone.stream.timeMs()), 2000 * 1000.0 / 44100, 1.0);
 }
 
+// A tone whose first frame, the gapless tag, comes from a shorter tone: the scan counts fewer
+// frames than the decoder gives, and a seek near the end lands short of where it was asked.
+std::vector<uint8_t> damagedToneMp3()
+{
+    std::vector<uint8_t> bytes = makeToneMp3(44100);
+    std::vector<uint8_t> shorter = makeToneMp3(10000);
+    // MPEG-1 layer III at 128 kbit/s and 44100 Hz, plus the padding bit.
+    size_t tagBytes = 144 * 128000 / 44100 + ((shorter[2] >> 1) & 1);
+    std::copy(shorter.begin(), shorter.begin() + long(tagBytes), bytes.begin());
+    return bytes;
+}
+
+// The last frame of a pull that is not silent, -1 when all are.
+int lastSoundFrame(const std::vector<int16_t>& samples)
+{
+    for (size_t i = samples.size(); i >= 2; i -= 2)
+        if (samples[i - 1] != 0 || samples[i - 2] != 0) return int(i / 2) - 1;
+    return -1;
+}
+
+TEST(Mp3Stream, DamagedFileEndsWhereTheScanPutTheEnd)
+{
+    std::vector<uint8_t> bytes = damagedToneMp3();
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "not looping");
+        fakeNow = 1000 * millisecond;
+        Mp3Stream stream;
+        stream.setTimeSource(fakeClock);
+        ASSERT_TRUE(stream.open(bytes.data(), (long long)bytes.size(), loop));
+        long long length = stream.lengthFrames();
+        uint32_t end = stream.lengthMs();
+        stream.play();
+        // Played from the start, nothing sounds past the counted length; a loop starts again
+        // there.
+        int last = lastSoundFrame(pullFrames(stream, int(length) + 4096));
+        if (!loop) EXPECT_LE(last, int(length));
+        EXPECT_EQ(stream.timeMs(), loop ? uint32_t(4096 * 1000 / 44100) : end);
+
+        for (long long wanted : {(long long)end, 90000LL}) {
+            SCOPED_TRACE(wanted);
+            stream.setTimeMs(wanted);
+            EXPECT_EQ(stream.timeMs(), end);
+            EXPECT_EQ(stream.hasEnded(), !loop);
+            std::vector<int16_t> after = pullFrames(stream, 2048);
+            if (loop) {
+                // Starts again at once, from the beginning.
+                EXPECT_GT(peak(std::vector<int16_t>(after.begin(), after.begin() + 256)), 3000);
+                EXPECT_EQ(stream.timeMs(), uint32_t(2048 * 1000 / 44100));
+            } else {
+                EXPECT_EQ(peak(after), 0);
+                EXPECT_EQ(stream.timeMs(), end);
+            }
+        }
+        // Ten milliseconds before the end: at most the frames left until the end sound.
+        stream.setTimeMs(end - 10);
+        long long left = length - ((long long)(end - 10) * 44100 + 999) / 1000;
+        if (!loop) EXPECT_LE(lastSoundFrame(pullFrames(stream, 2048)), int(left));
+    }
+}
+
 } // namespace
