@@ -54,6 +54,7 @@ Application::Application() : midi(new Midi()) {}
 
 Application::~Application()
 {
+    logRenderOutCost();
     delete mode;
     mode = nullptr;
     // Everything that holds device buffers or textures goes while the device still exists.
@@ -244,10 +245,15 @@ void Application::frame()
     } else {
         step = Timer::getFrameTime();
     }
+    int64_t start = HostClock::counter();
+    if (renderOut && renderOutCost.frames == 0) renderOutCost.start = start;
     mode->update(step);
     finishedFrames += 1;
     render();
-    if (renderOut) writeRenderOutFrame();
+    if (!renderOut) return;
+    renderOutCost.drawing += HostClock::counter() - start;
+    writeRenderOutFrame();
+    renderOutCost.frames += 1;
 }
 
 void Application::render()
@@ -284,6 +290,7 @@ void Application::render()
 
 void Application::writeRenderOutFrame()
 {
+    int64_t start = HostClock::counter();
     Ref<RenderTarget> target = renderer->getTarget();
     Ref<Image> picture = target->getImage(0);
     int w = renderOutWidth > 0 && renderOutHeight > 0 ? renderOutWidth : picture->getWidth();
@@ -291,7 +298,26 @@ void Application::writeRenderOutFrame()
     Ref<Image> scaled(new Image());
     scaled->create(w, h);
     scaled->blitScaled(*picture, 0, 0, w, h);
+    int64_t read = HostClock::counter();
     scaled->saveJPG(renderOutFileName(jpegPrefix, frameCount), jpegQuality);
+    int64_t written = HostClock::counter();
+    renderOutCost.readBack += read - start;
+    renderOutCost.encoding += written - read;
+}
+
+void Application::logRenderOutCost()
+{
+    if (renderOutCost.frames == 0) return;
+    double seconds = double(HostClock::counter() - renderOutCost.start) / double(HostClock::frequency());
+    auto perFrame = [&](int64_t ticks) { return 1000.0 * double(ticks) / double(HostClock::frequency()) / renderOutCost.frames; };
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  "Application - render-out: %d frames in %.3f s; a frame %.3f ms: drawing %.3f ms, read-back %.3f ms, "
+                  "JPEG encoding and writing %.3f ms",
+                  renderOutCost.frames, seconds, 1000.0 * seconds / renderOutCost.frames, perFrame(renderOutCost.drawing),
+                  perFrame(renderOutCost.readBack), perFrame(renderOutCost.encoding));
+    debugLog(text);
+    renderOutCost = RenderOutCost();
 }
 
 void Application::setActive(bool on)

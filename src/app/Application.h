@@ -69,6 +69,9 @@ private:
     // False when a quit ended the wait.
     bool waitForSyncSignal();
     void writeRenderOutFrame();
+    // One line on the debug output: the render-out's frames, their time since the first, and
+    // what drawing, read-back and JPEG writing took a frame on average.
+    void logRenderOutCost();
     void toggleFullScreen();
     void readClientSize();
 
@@ -105,6 +108,14 @@ private:
     float renderOutClock = 0.0f;
     // Read once at the first rendered frame.
     bool noRender = false;
+    // Host clock ticks spent on the render-out frames so far.
+    struct RenderOutCost {
+        int frames = 0;
+        int64_t start = 0;
+        int64_t drawing = 0;
+        int64_t readBack = 0;
+        int64_t encoding = 0;
+    } renderOutCost;
 };
 
 // The one Application; set before Application::create runs, so that the window procedure finds
