@@ -4,12 +4,16 @@
 
 #include "app/SetupDialog.h"
 #include "core/Object.h"
+#include "core/Ref.h"
 #include "core/String.h"
 #include "host/window/HostWindow.h"
 #include "render/TextureFormat.h"
 
+class Image;
 class MainPart;
 class Midi;
+class RenderOutWriter;
+class RenderTarget;
 class Renderer;
 
 // The program's top object: the main window, the Renderer, the Midi object and the one mode.
@@ -68,9 +72,13 @@ private:
     void createShadowRenderer();
     // False when a quit ended the wait.
     bool waitForSyncSignal();
+    // Reads the frame's picture back and queues it for writing.
     void writeRenderOutFrame();
+    // Writes every queued frame, logs the cost and releases the render-out's objects.
+    void finishRenderOut();
     // One line on the debug output: the render-out's frames, their time since the first, and
-    // what drawing, read-back and JPEG writing took a frame on average.
+    // what drawing, read-back, waiting for a free picture and JPEG writing (on the writer's
+    // thread) took a frame on average.
     void logRenderOutCost();
     void toggleFullScreen();
     void readClientSize();
@@ -96,6 +104,11 @@ private:
     String jpegPrefix;
     int32_t frameRate = 0;
     int32_t renderOutWidth = 0, renderOutHeight = 0;
+    // Kept across the render-out frames: the back buffer's wrapper, its picture when frames are
+    // scaled, and the writer of the files.
+    Ref<RenderTarget> renderOutTarget;
+    Ref<Image> renderOutPicture;
+    RenderOutWriter* renderOutWriter = nullptr;
 
     bool initialising = false;
     bool moving = false;
@@ -114,6 +127,7 @@ private:
         int64_t start = 0;
         int64_t drawing = 0;
         int64_t readBack = 0;
+        int64_t waiting = 0;
         int64_t encoding = 0;
     } renderOutCost;
 };
