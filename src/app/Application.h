@@ -20,7 +20,8 @@ class Renderer;
 // It opens the window from the start-up settings, builds the mode the key mode selects, starts
 // MIDI and the music, and then, once per main-loop pass, handles the window's events, feeds MIDI
 // to the mode and runs one frame: time step, mode update, picture, and in render-out mode one
-// JPEG file per frame.
+// JPEG file per frame (encoded and written by a RenderOutWriter while the next frames are drawn;
+// all are on disk once the Application is deleted).
 class Application : public Object {
 public:
     Application();
