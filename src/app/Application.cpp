@@ -1,8 +1,10 @@
 #include "app/Application.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/LoadingScreen.h"
+#include "app/RenderOutWriter.h"
 #include "app/MainPart.h"
 #include "app/appGlobals.h"
 #include "app/frameStatistics.h"
@@ -54,6 +56,8 @@ Application::Application() : midi(new Midi()) {}
 
 Application::~Application()
 {
+    // Every queued frame is written before anything goes.
+    finishRenderOut();
     delete mode;
     mode = nullptr;
     // Everything that holds device buffers or textures goes while the device still exists.
@@ -244,10 +248,15 @@ void Application::frame()
     } else {
         step = Timer::getFrameTime();
     }
+    int64_t start = HostClock::counter();
+    if (renderOut && renderOutCost.frames == 0) renderOutCost.start = start;
     mode->update(step);
     finishedFrames += 1;
     render();
-    if (renderOut) writeRenderOutFrame();
+    if (!renderOut) return;
+    renderOutCost.drawing += HostClock::counter() - start;
+    writeRenderOutFrame();
+    renderOutCost.frames += 1;
 }
 
 void Application::render()
@@ -284,14 +293,62 @@ void Application::render()
 
 void Application::writeRenderOutFrame()
 {
-    Ref<RenderTarget> target = renderer->getTarget();
-    Ref<Image> picture = target->getImage(0);
-    int w = renderOutWidth > 0 && renderOutHeight > 0 ? renderOutWidth : picture->getWidth();
-    int h = renderOutWidth > 0 && renderOutHeight > 0 ? renderOutHeight : picture->getHeight();
-    Ref<Image> scaled(new Image());
-    scaled->create(w, h);
-    scaled->blitScaled(*picture, 0, 0, w, h);
-    scaled->saveJPG(renderOutFileName(jpegPrefix, frameCount), jpegQuality);
+    int64_t start = HostClock::counter();
+    // The wrapper of the back buffer, its system-memory copy and the pictures are kept from
+    // frame to frame: a device reset re-wraps the new back buffer and the read-back remakes
+    // what no longer has the picture's size.
+    GfxDevice* device = renderer->getDevice();
+    std::shared_ptr<GfxSurface> current = device ? device->renderTarget() : nullptr;
+    if (!renderOutTarget || renderOutTarget->getColorSurface() != current) renderOutTarget = renderer->getTarget();
+    if (!renderOutWriter) renderOutWriter = new RenderOutWriter();
+    int64_t waitStart = HostClock::counter();
+    Image& frame = renderOutWriter->nextPicture();
+    int64_t waitEnd = HostClock::counter();
+    int w = renderOutWidth > 0 && renderOutHeight > 0 ? renderOutWidth : renderOutTarget->getWidth();
+    int h = renderOutWidth > 0 && renderOutHeight > 0 ? renderOutHeight : renderOutTarget->getHeight();
+    if (w == renderOutTarget->getWidth() && h == renderOutTarget->getHeight()) {
+        renderOutTarget->readImage(frame);
+    } else {
+        if (!renderOutPicture) renderOutPicture = new Image();
+        renderOutTarget->readImage(*renderOutPicture);
+        // Scaled over the whole frame; a frame without a picture is black.
+        if (frame.width != w || frame.height != h || !frame.pixels)
+            frame.create(w, h);
+        else if (renderOutPicture->isEmpty())
+            std::memset(frame.pixels, 0, size_t(w) * size_t(h) * 4);
+        frame.blitScaled(*renderOutPicture, 0, 0, w, h);
+    }
+    renderOutCost.waiting += waitEnd - waitStart;
+    renderOutCost.readBack += HostClock::counter() - start - (waitEnd - waitStart);
+    renderOutWriter->write(renderOutFileName(jpegPrefix, frameCount), jpegQuality);
+}
+
+void Application::finishRenderOut()
+{
+    if (renderOutWriter) {
+        renderOutWriter->finish();
+        renderOutCost.encoding = renderOutWriter->getWritingTicks();
+    }
+    logRenderOutCost();
+    delete renderOutWriter;
+    renderOutWriter = nullptr;
+    renderOutTarget = nullptr;
+    renderOutPicture = nullptr;
+}
+
+void Application::logRenderOutCost()
+{
+    if (renderOutCost.frames == 0) return;
+    double seconds = double(HostClock::counter() - renderOutCost.start) / double(HostClock::frequency());
+    auto perFrame = [&](int64_t ticks) { return 1000.0 * double(ticks) / double(HostClock::frequency()) / renderOutCost.frames; };
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  "Application - render-out: %d frames in %.3f s; a frame %.3f ms: drawing %.3f ms, read-back %.3f ms, "
+                  "waiting for the writer %.3f ms, JPEG encoding and writing %.3f ms",
+                  renderOutCost.frames, seconds, 1000.0 * seconds / renderOutCost.frames, perFrame(renderOutCost.drawing),
+                  perFrame(renderOutCost.readBack), perFrame(renderOutCost.waiting), perFrame(renderOutCost.encoding));
+    debugLog(text);
+    renderOutCost = RenderOutCost();
 }
 
 void Application::setActive(bool on)

@@ -4,19 +4,24 @@
 
 #include "app/SetupDialog.h"
 #include "core/Object.h"
+#include "core/Ref.h"
 #include "core/String.h"
 #include "host/window/HostWindow.h"
 #include "render/TextureFormat.h"
 
+class Image;
 class MainPart;
 class Midi;
+class RenderOutWriter;
+class RenderTarget;
 class Renderer;
 
 // The program's top object: the main window, the Renderer, the Midi object and the one mode.
 // It opens the window from the start-up settings, builds the mode the key mode selects, starts
 // MIDI and the music, and then, once per main-loop pass, handles the window's events, feeds MIDI
 // to the mode and runs one frame: time step, mode update, picture, and in render-out mode one
-// JPEG file per frame.
+// JPEG file per frame (encoded and written by a RenderOutWriter while the next frames are drawn;
+// all are on disk once the Application is deleted).
 class Application : public Object {
 public:
     Application();
@@ -68,7 +73,14 @@ private:
     void createShadowRenderer();
     // False when a quit ended the wait.
     bool waitForSyncSignal();
+    // Reads the frame's picture back and queues it for writing.
     void writeRenderOutFrame();
+    // Writes every queued frame, logs the cost and releases the render-out's objects.
+    void finishRenderOut();
+    // One line on the debug output: the render-out's frames, their time since the first, and
+    // what drawing, read-back, waiting for a free picture and JPEG writing (on the writer's
+    // thread) took a frame on average.
+    void logRenderOutCost();
     void toggleFullScreen();
     void readClientSize();
 
@@ -93,6 +105,11 @@ private:
     String jpegPrefix;
     int32_t frameRate = 0;
     int32_t renderOutWidth = 0, renderOutHeight = 0;
+    // Kept across the render-out frames: the back buffer's wrapper, its picture when frames are
+    // scaled, and the writer of the files.
+    Ref<RenderTarget> renderOutTarget;
+    Ref<Image> renderOutPicture;
+    RenderOutWriter* renderOutWriter = nullptr;
 
     bool initialising = false;
     bool moving = false;
@@ -105,6 +122,15 @@ private:
     float renderOutClock = 0.0f;
     // Read once at the first rendered frame.
     bool noRender = false;
+    // Host clock ticks spent on the render-out frames so far.
+    struct RenderOutCost {
+        int frames = 0;
+        int64_t start = 0;
+        int64_t drawing = 0;
+        int64_t readBack = 0;
+        int64_t waiting = 0;
+        int64_t encoding = 0;
+    } renderOutCost;
 };
 
 // The one Application; set before Application::create runs, so that the window procedure finds

@@ -26,14 +26,20 @@ namespace {
 struct JpegError {
     jpeg_error_mgr manager;
     jmp_buf jump;
+    // Set while writing: messages are kept there instead of being reported.
+    JpegWriteReport* kept = nullptr;
 };
 
 void errorExit(j_common_ptr info)
 {
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
-    fatalErrorBox("JPEG Fatal Error", String(text), BoxIcon::Error);
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    if (error->kept)
+        error->kept->encoderError = text;
+    else
+        fatalErrorBox("JPEG Fatal Error", String(text), BoxIcon::Error);
+    std::longjmp(error->jump, 1);
 }
 
 // Warnings (a file cut short, corrupt data the decoder skipped) go to the debug output.
@@ -41,7 +47,13 @@ void outputMessage(j_common_ptr info)
 {
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
-    debugLog(text);
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    if (error->kept) {
+        if (!error->kept->warnings.isEmpty()) error->kept->warnings += "\n";
+        error->kept->warnings += text;
+    } else {
+        debugLog(text);
+    }
 }
 
 void setUpErrors(JpegError& error)
@@ -128,6 +140,8 @@ struct Encoder {
     JpegError error;
     FILE* handle = nullptr;
     bool created = false;
+    // One row where the pixel words cannot be handed over as they are.
+    std::vector<JSAMPLE> row;
 };
 
 struct Span {
@@ -372,51 +386,75 @@ void Image::loadJPG(const String& name)
     d->destroy();
 }
 
-void Image::saveJPG(const String& name, int quality) const
+void JpegWriteReport::report() const
 {
-    size_t n = size_t(width) * size_t(height);
-    std::vector<JSAMPLE> rgb(n * 3);
-    for (size_t i = 0; i < n && pixels; ++i) {
-        uint32_t p = pixels[i];
-        rgb[3 * i] = JSAMPLE((p >> 16) & 0xFF);
-        rgb[3 * i + 1] = JSAMPLE((p >> 8) & 0xFF);
-        rgb[3 * i + 2] = JSAMPLE(p & 0xFF);
-    }
+    if (!warnings.isEmpty()) debugLog(warnings);
+    if (!encoderError.isEmpty()) fatalErrorBox("JPEG Fatal Error", encoderError, BoxIcon::Error);
+    if (!failure.isEmpty()) fatalError(failure);
+}
+
+void Image::saveJPG(const String& name, int quality) const { writeJPG(name, quality).report(); }
+
+JpegWriteReport Image::writeJPG(const String& name, int quality) const
+{
+    JpegWriteReport report;
     String fileName = name + ".jpg";
     FILE* handle = std::fopen(hostPath(fileName, true).getText(), "wb");
     if (!handle) {
-        fatalError(String("JpegFile :\nCan't open ") + fileName + "\n");
-        return;
+        report.failure = String("JpegFile :\nCan't open ") + fileName + "\n";
+        return report;
     }
     std::unique_ptr<Encoder> e(new Encoder);
     e->handle = handle;
     setUpErrors(e->error);
+    e->error.kept = &report;
     e->info.err = &e->error.manager;
     if (setjmp(e->error.jump)) {
         if (e->created) jpeg_destroy_compress(&e->info);
         std::fclose(e->handle);
-        fatalError(String("Image::saveJPG - couldn't write:") + fileName);
-        return;
+        report.failure = String("Image::saveJPG - couldn't write:") + fileName;
+        return report;
     }
     jpeg_create_compress(&e->info);
     e->created = true;
     jpeg_stdio_dest(&e->info, e->handle);
     e->info.image_width = JDIMENSION(width);
     e->info.image_height = JDIMENSION(height);
+    // The pixel words in memory are the bytes B, G, R, A on a little-endian machine: the
+    // library reads them as they are, alpha ignored. Elsewhere each row is made RGB first.
+#if defined(JCS_EXTENSIONS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr bool wordsAsBytes = true;
+    e->info.input_components = 4;
+    e->info.in_color_space = JCS_EXT_BGRX;
+#else
+    constexpr bool wordsAsBytes = false;
     e->info.input_components = 3;
     e->info.in_color_space = JCS_RGB;
+#endif
     jpeg_set_defaults(&e->info);
     jpeg_set_quality(&e->info, quality, TRUE);
     jpeg_start_compress(&e->info, TRUE);
-    size_t stride = size_t(width) * 3;
+    // A picture without pixels is written black.
+    e->row.assign(size_t(width) * 4, 0);
     while (e->info.next_scanline < e->info.image_height) {
-        JSAMPROW row = rgb.data() + size_t(e->info.next_scanline) * stride;
+        JSAMPROW row = e->row.data();
+        const uint32_t* from = pixels ? pixels + size_t(e->info.next_scanline) * size_t(width) : nullptr;
+        if (from && wordsAsBytes) {
+            row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(from));
+        } else if (from) {
+            for (size_t x = 0; x < size_t(width); ++x) {
+                row[3 * x] = JSAMPLE((from[x] >> 16) & 0xFF);
+                row[3 * x + 1] = JSAMPLE((from[x] >> 8) & 0xFF);
+                row[3 * x + 2] = JSAMPLE(from[x] & 0xFF);
+            }
+        }
         jpeg_write_scanlines(&e->info, &row, 1);
     }
     jpeg_finish_compress(&e->info);
     jpeg_destroy_compress(&e->info);
     e->created = false;
-    if (std::fclose(e->handle) != 0) fatalError(String("Image::saveJPG - couldn't write:") + fileName);
+    if (std::fclose(e->handle) != 0) report.failure = String("Image::saveJPG - couldn't write:") + fileName;
+    return report;
 }
 
 Ref<Image> loadImageWithAlpha(const char* colourName, const char* alphaName, int w, int h)

@@ -6,6 +6,20 @@
 #include "core/Ref.h"
 #include "core/String.h"
 
+// What writing a JPEG file had to report: the encoder's warnings (lines), its fatal message and
+// the program's failure text naming the file; all empty when the file was written. Kept, so
+// that a writer off the main thread leaves the reporting to the main thread.
+struct JpegWriteReport {
+    String warnings;
+    String encoderError;
+    String failure;
+
+    bool failed() const { return !failure.isEmpty(); }
+    // The warnings on the debug output, the encoder's message and the failure as fatal reports:
+    // what saveJPG reports.
+    void report() const;
+};
+
 // The program's 32-bit picture in main memory: pixel words 0xAARRGGBB, top row first, each row
 // left to right without padding. Textures are loaded into it, render targets read back into
 // it, screen shots and render-out frames written from it. Shared through Ref<T>.
@@ -43,6 +57,9 @@ public:
     void loadJPG(const String& name);
     // Writes name + ".jpg" as a baseline RGB JPEG of the given quality.
     void saveJPG(const String& name, int quality) const;
+    // The same without reporting anything: what went wrong is returned. Safe on any thread
+    // while nobody changes the picture.
+    JpegWriteReport writeJPG(const String& name, int quality) const;
 
     bool isEmpty() const { return pixels == nullptr; }
     uint32_t* getPixels() const { return pixels; }

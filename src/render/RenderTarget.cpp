@@ -5,6 +5,7 @@
 #include "io/Image.h"
 #include "render/Renderer.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -177,33 +178,49 @@ void RenderTarget::buildTextureFromTarget()
 Ref<Image> RenderTarget::getImage(int index)
 {
     Ref<Image> image(new Image);
-    if (!renderer || !renderer->getDevice() || !colorSurface) return image;
+    readImage(*image);
+    return image;
+}
+
+void RenderTarget::readImage(Image& image)
+{
+    if (!renderer || !renderer->getDevice() || !colorSurface) {
+        image.create(0, 0);
+        return;
+    }
     GfxDevice* device = renderer->getDevice();
     renderer->endScene();
     renderer->beginScene();
 
     GfxSurfaceDesc desc = colorSurface->desc();
+    int w = static_cast<int>(desc.width), h = static_cast<int>(desc.height);
     // A copy of another size or format (the back buffer changed) is made anew.
     bool copyFits = false;
     if (systemMemoryTexture) {
         copyFits = systemMemoryTexture->width() == desc.width && systemMemoryTexture->height() == desc.height &&
                    systemMemoryTexture->format() == desc.format;
     }
-    if (!copyFits && !createSystemMemoryCopy("RenderTarget::getImage - sysmemTextureCreate failed")) return image;
+    if (!copyFits && !createSystemMemoryCopy("RenderTarget::getImage - sysmemTextureCreate failed")) {
+        image.create(0, 0);
+        return;
+    }
 
-    image->create(static_cast<int>(desc.width), static_cast<int>(desc.height));
+    // A picture of the right size is overwritten in place; only a failed read leaves it black.
+    bool fresh = image.width != w || image.height != h || !image.pixels;
+    if (fresh) image.create(w, h);
+    bool read = false;
     std::shared_ptr<GfxSurface> level = systemMemoryTexture->surfaceLevel(0);
     if (!level || device->copyRects(colorSurface.get(), level.get()) != GfxResult::Ok) {
         fatalError("RenderTarget::getImage - copyRects failed");
     } else {
         GfxLockedRect locked;
         if (level->lockRect(locked, Lock::ReadOnly) == GfxResult::Ok && locked.bits) {
-            copyTextureDown(*image, static_cast<const uint8_t*>(locked.bits), locked.pitch, format,
-                            static_cast<int>(desc.width), static_cast<int>(desc.height));
+            copyTextureDown(image, static_cast<const uint8_t*>(locked.bits), locked.pitch, format, w, h);
             level->unlockRect();
+            read = true;
         }
     }
+    if (!read && !fresh && image.pixels) std::memset(image.pixels, 0, size_t(w) * size_t(h) * 4);
     renderer->endScene();
     renderer->beginScene();
-    return image;
 }

@@ -25,6 +25,10 @@ public:
     std::shared_ptr<GfxBaseTexture> getD3DTexture() override;
     // The picture of the colour surface (the index is ignored).
     Ref<Image> getImage(int index) override;
+    // The same into a picture the caller keeps, remade only when its size is not the surface's,
+    // so that a target read every frame reuses its picture and its system-memory copy. Black
+    // when the read fails, empty without a colour surface.
+    void readImage(Image& image);
     int getLevelCount() override { return 1; }
     void bindToStage(int stage) override {}
     void updateStage(int stage) override {}

@@ -15,8 +15,10 @@
 #include "app/appGlobals.h"
 #include "app/frameStatistics.h"
 #include "applicationTestSupport.h"
+#include "core/Color.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
+#include "io/Image.h"
 #include "io/dataPath.h"
 #include "host/gfx/RecordingDevice.h"
 #include "host/midi/FakeMidiInput.h"
@@ -26,6 +28,7 @@
 #include "platform/SoundSystem.h"
 #include "platform/Timer.h"
 #include "render/RM_Texture.h"
+#include "render/RenderTarget.h"
 #include "render/Renderer.h"
 #include "render/StencilShadow.h"
 #include "support/captureLog.h"
@@ -168,16 +171,46 @@ TEST_F(ApplicationGl, NoRenderClearsInsteadOfDrawingTheMode)
     EXPECT_TRUE(cleared);
 }
 
+// The whole contents of a file; empty when there is none.
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Render-out as it is written without the writer's thread and without kept pictures: the
+// picture read back from the frame scaled into a new one (w x h; 0 keeps the size) and saved at
+// once, as name.jpg.
+void saveAsRenderOut(const Image& picture, int w, int h, int quality, const std::string& name)
+{
+    Ref<Image> scaled(new Image());
+    scaled->create(w > 0 ? w : picture.getWidth(), h > 0 ? h : picture.getHeight());
+    scaled->blitScaled(picture, 0, 0, scaled->getWidth(), scaled->getHeight());
+    scaled->saveJPG(name.c_str(), quality);
+}
+
+// Each frame is cleared to a colour of its own, so that a frame written under another
+// frame's number shows.
+void clearToFrameColour(ModeProbe& probe, Application*& app)
+{
+    probe.onRender = [&probe, &app] {
+        int n = int(probe.steps.size());
+        app->getRenderer()->clear(3, Color(float(n % 7) / 6.0f, float(n % 3) / 2.0f, float(n % 11) / 10.0f, 1.0f), 0, 1.0f);
+    };
+}
+
 TEST_F(ApplicationGl, RenderOutWritesNumberedFramesAtFixedTimes)
 {
     std::string out = outputFolder();
+    clearToFrameColour(probe, app);
     ASSERT_TRUE(start("renderOut true frameRate 25 renderOutX 64 renderOutY 48 jpegQuality 80 jpegPrefix \"" + out +
                       "shot\""));
-    for (int i = 0; i < 26; i++) app->frame();
-    EXPECT_TRUE(std::filesystem::exists(out + "shot00001.jpg"));
-    EXPECT_TRUE(std::filesystem::exists(out + "shot00026.jpg"));
-    EXPECT_FALSE(std::filesystem::exists(out + "shot00027.jpg"));
-    EXPECT_EQ(jpegSize(out + "shot00003.jpg"), std::make_pair(64, 48));
+    app->pumpMessages();
+    std::vector<Ref<Image>> pictures;
+    for (int i = 1; i <= 26; i++) {
+        app->frame();
+        pictures.push_back(app->getRenderer()->getTarget()->getImage(0));
+    }
     // Frame n shows demo time (n - 1) / 25, exactly, whatever the float clock rounds.
     ASSERT_EQ(probe.times.size(), 26u);
     EXPECT_EQ(probe.times[0], 0.0);
@@ -186,6 +219,76 @@ TEST_F(ApplicationGl, RenderOutWritesNumberedFramesAtFixedTimes)
     EXPECT_EQ(probe.steps[0], 0.0);
     EXPECT_NEAR(probe.steps[1], 0.04, 1e-6);
     EXPECT_FALSE(log.quit()) << log.joined();
+
+    // Escape right after the last frame: every frame is on disk once the program has ended, each
+    // under its own number and byte for byte what writing it at once gives.
+    pushKey(SDLK_ESCAPE, true);
+    app->pumpMessages();
+    EXPECT_TRUE(log.quit());
+    delete app;
+    app = nullptr;
+    EXPECT_FALSE(std::filesystem::exists(out + "shot00027.jpg"));
+    EXPECT_EQ(jpegSize(out + "shot00003.jpg"), std::make_pair(64, 48));
+    for (int i = 1; i <= 26; i++) {
+        std::string expected = out + "expected" + std::to_string(i);
+        saveAsRenderOut(*pictures[size_t(i - 1)], 64, 48, 80, expected);
+        std::string written = fileBytes(std::string(renderOutFileName((out + "shot").c_str(), i).getText()) + ".jpg");
+        EXPECT_FALSE(written.empty()) << i;
+        EXPECT_TRUE(written == fileBytes(expected + ".jpg")) << i;
+    }
+    EXPECT_NE(fileBytes(out + "expected1.jpg"), fileBytes(out + "expected2.jpg"));
+}
+
+// A device reset between frames (a window of another size): frames that keep the picture's size
+// follow the new back buffer, frames of a set size keep it, and each shows its own picture.
+TEST_F(ApplicationGl, RenderOutFollowsAResize)
+{
+    struct Case {
+        int w, h;
+        std::pair<int, int> before, after;
+    };
+    const Case cases[] = {
+        {0, 0, {320, 240}, {160, 120}},
+        {64, 48, {64, 48}, {64, 48}},
+    };
+    for (const Case& c : cases) {
+        std::string size = "renderOutX " + std::to_string(c.w) + " renderOutY " + std::to_string(c.h);
+        SCOPED_TRACE(size);
+        std::string out = outputFolder();
+        clearToFrameColour(probe, app);
+        ASSERT_TRUE(start("renderOut true frameRate 25 jpegQuality 90 " + size + " jpegPrefix \"" + out + "f\""));
+        std::vector<Ref<Image>> pictures;
+        for (int i = 1; i <= 4; i++) {
+            if (i == 3) app->getRenderer()->resize(160, 120);
+            app->frame();
+            pictures.push_back(app->getRenderer()->getTarget()->getImage(0));
+        }
+        delete app;
+        app = nullptr;
+        EXPECT_EQ(jpegSize(out + "f00002.jpg"), c.before);
+        EXPECT_EQ(jpegSize(out + "f00003.jpg"), c.after);
+        for (int i = 1; i <= 4; i++) {
+            std::string expected = out + "expected" + std::to_string(i);
+            saveAsRenderOut(*pictures[size_t(i - 1)], c.w, c.h, 90, expected);
+            EXPECT_TRUE(fileBytes(out + "f0000" + std::to_string(i) + ".jpg") == fileBytes(expected + ".jpg")) << i;
+        }
+        EXPECT_FALSE(log.quit()) << log.joined();
+        log.clear();
+    }
+}
+
+// A frame that cannot be written is reported as the JPEG writer reports it, once a frame, also
+// for the last frame, which is written while the program ends.
+TEST_F(ApplicationGl, RenderOutReportsFramesItCannotWrite)
+{
+    std::string out = outputFolder();
+    ASSERT_TRUE(start("renderOut true frameRate 25 renderOutX 64 renderOutY 48 jpegPrefix \"" + out + "missing/f\""));
+    app->frame();
+    app->frame();
+    delete app;
+    app = nullptr;
+    EXPECT_EQ(log.count("Can't open " + out + "missing/f0000"), 2) << log.joined();
+    EXPECT_TRUE(log.quit());
 }
 
 // Settings render-out cannot use as they stand: no frame rate switches it off, no size keeps
@@ -211,6 +314,8 @@ TEST_F(ApplicationGl, RenderOutWithoutFrameRateOrSize)
         app->frame();
         EXPECT_EQ(log.count(c.logged), 1);
         EXPECT_EQ(app->isRenderOut(), c.files > 0);
+        delete app;
+        app = nullptr;
         int files = 0;
         for (auto& entry : std::filesystem::directory_iterator(out)) files += entry.is_regular_file();
         EXPECT_EQ(files, c.files);
@@ -218,8 +323,6 @@ TEST_F(ApplicationGl, RenderOutWithoutFrameRateOrSize)
             EXPECT_EQ(jpegSize(out + "f00002.jpg"), c.size);
         }
         EXPECT_FALSE(log.quit()) << log.joined();
-        delete app;
-        app = nullptr;
         log.clear();
     }
 }

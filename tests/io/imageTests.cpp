@@ -325,6 +325,40 @@ TEST(Image, SaveReportsAFileThatCannotBeCreated)
     EXPECT_TRUE(log.quit());
 }
 
+// Writing without reporting (the render-out writer's thread) keeps what went wrong; reporting it
+// later gives what saveJPG gives at once: a file that cannot be made, and the encoder's own
+// failure on a picture without pixels.
+TEST(Image, WriteKeepsItsFailuresForLaterReporting)
+{
+    JpegFolder folder;
+    struct Case {
+        int size;
+        std::string name;
+        const char* encoder;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {4, "/nonexistent-folder/shot", "", "Can't open /nonexistent-folder/shot.jpg"},
+        {0, folder.picture("empty"), "Empty JPEG image", "Image::saveJPG - couldn't write:" + folder.picture("empty") + ".jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        image.create(c.size, c.size);
+        CaptureLog log;
+        JpegWriteReport report = image.writeJPG(c.name.c_str(), 25);
+        EXPECT_TRUE(log.lines().empty()) << log.joined();
+        EXPECT_FALSE(log.quit());
+        EXPECT_TRUE(report.failed());
+        EXPECT_NE(std::string(report.encoderError.getText()).find(c.encoder), std::string::npos) << report.encoderError.getText();
+        EXPECT_EQ(report.encoderError.isEmpty(), *c.encoder == 0);
+        report.report();
+        EXPECT_TRUE(log.contains(c.failure)) << log.joined();
+        if (*c.encoder) EXPECT_TRUE(log.contains(c.encoder)) << log.joined();
+        EXPECT_TRUE(log.quit());
+    }
+}
+
 TEST(loadImageWithAlpha, ScalesBothPicturesToACommonSize)
 {
     JpegFolder folder;
