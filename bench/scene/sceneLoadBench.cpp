@@ -2,8 +2,12 @@
 // prepared through VrmlImport, in MB/s, against reading the same bytes from disk through wFile;
 // the counter "ratio" is the import time over the read time. PackedSceneLoad: the same scene
 // read from its packed scene file and prepared, against the VRML import of the first
-// benchmark; "ratio" is the packed load time over the VRML import time.
+// benchmark; "ratio" is the packed load time over the VRML import time, and "inflateRatio" the
+// packed load time over the raw inflate of the same file measured in the same loop. RawInflate:
+// that baseline alone, the file read with stdio and inflated by zlib into a buffer of the
+// unpacked size known in advance, the least any reader of the packed file does.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -136,6 +140,30 @@ double secondsOf(const std::chrono::steady_clock::time_point& start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Reads the packed file and inflates it into unpacked, sized to the content; the seconds taken.
+double rawInflateSeconds(const Fixture& f, std::vector<unsigned char>& packed, std::vector<unsigned char>& unpacked)
+{
+    auto start = std::chrono::steady_clock::now();
+    FILE* file = std::fopen((f.folder / "grids.qln").c_str(), "rb");
+    size_t got = file ? std::fread(packed.data(), 1, packed.size(), file) : 0;
+    if (file) std::fclose(file);
+    uLongf length = uLongf(unpacked.size());
+    int result = uncompress(unpacked.data(), &length, packed.data(), uLong(got));
+    benchmark::DoNotOptimize(unpacked.data());
+    double seconds = secondsOf(start);
+    if (result != Z_OK || length != unpacked.size()) std::fprintf(stderr, "sceneLoadBench: raw inflate failed\n");
+    return seconds;
+}
+
+// Buffers of the packed file's size and of its content's size.
+void inflateBuffers(const Fixture& f, std::vector<unsigned char>& packed, std::vector<unsigned char>& unpacked)
+{
+    packed.resize(std::filesystem::file_size(f.folder / "grids.qln"));
+    wFile file(String((f.folder / "grids.qln").c_str()), false);
+    unpacked.resize(size_t(file.size(true)));
+    file.close();
+}
+
 double readSeconds(const Fixture& f, std::vector<char>& buffer)
 {
     auto start = std::chrono::steady_clock::now();
@@ -169,7 +197,9 @@ void VrmlParseAndBuild(benchmark::State& state)
 void PackedSceneLoad(benchmark::State& state)
 {
     Fixture& f = fixture();
-    double packed = 0, vrml = 0;
+    std::vector<unsigned char> packedBytes, unpackedBytes;
+    inflateBuffers(f, packedBytes, unpackedBytes);
+    double packed = 0, vrml = 0, inflate = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         Ref<MeshContainer> scene = f.loadPacked();
@@ -180,13 +210,26 @@ void PackedSceneLoad(benchmark::State& state)
         start = std::chrono::steady_clock::now();
         Ref<MeshContainer> imported = f.importVrml();
         vrml += secondsOf(start);
+        inflate += rawInflateSeconds(f, packedBytes, unpackedBytes);
     }
     state.counters["ratio"] = packed / vrml;
+    state.counters["inflateRatio"] = packed / inflate;
     state.counters["vrml_ms"] = 1000 * vrml / double(state.iterations());
+    state.counters["inflate_ms"] = 1000 * inflate / double(state.iterations());
+}
+
+void RawInflate(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    std::vector<unsigned char> packedBytes, unpackedBytes;
+    inflateBuffers(f, packedBytes, unpackedBytes);
+    for (auto _ : state) state.SetIterationTime(rawInflateSeconds(f, packedBytes, unpackedBytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(unpackedBytes.size()));
 }
 
 BENCHMARK(VrmlParseAndBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PackedSceneLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(RawInflate)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -73,6 +73,16 @@ public:
 
     void resize(int n) { setSize(n); }
 
+    // Sets the count to n for plain element types whose new elements the caller writes next
+    // (a read, an inflate): growth keeps the elements held and leaves the new ones unset.
+    void setSizeForOverwrite(int n)
+    {
+        static_assert(plain, "Array::setSizeForOverwrite is for plain element types");
+        if (n < 0) n = 0;
+        if (n > capacity) grow(n, false);
+        count = n;
+    }
+
     void reserve(int n)
     {
         if (n > capacity) grow(n);
@@ -169,34 +179,46 @@ private:
         return c;
     }
 
-    void grow(int n)
+    // Plain elements move with their block, which the allocator can often extend in place or
+    // remap instead of copying; zeroFill false leaves the new slots unset.
+    void grow(int n, bool zeroFill = true)
     {
         int c = capacityFor(n);
-        T* fresh = static_cast<T*>(memAlloc(sizeof(T) * size_t(c)));
         int m = count < n ? count : n;
-        if (m > 0) memCopy(items, fresh, sizeof(T) * size_t(m));
         if constexpr (plain) {
-            std::memset(static_cast<void*>(fresh + m), 0, sizeof(T) * size_t(c - m));
+            T* fresh = static_cast<T*>(items ? memResize(items, sizeof(T) * size_t(c)) : memAlloc(sizeof(T) * size_t(c)));
+            if (zeroFill) std::memset(static_cast<void*>(fresh + m), 0, sizeof(T) * size_t(c - m));
+            items = fresh;
+            capacity = c;
+            count = m;
+            return;
         } else {
+            (void)zeroFill;
+            T* fresh = static_cast<T*>(memAlloc(sizeof(T) * size_t(c)));
+            if (m > 0) memCopy(items, fresh, sizeof(T) * size_t(m));
             for (int i = m; i < c; ++i) new (placementNew(sizeof(T), fresh + i)) T();
-        }
-        if (items) {
-            // The kept elements now live in the new storage; the unused slots beyond them are
-            // still constructed and may own memory (a String's buffer), so they are destroyed.
-            if constexpr (!plain) {
+            if (items) {
+                // The kept elements now live in the new storage; the unused slots beyond them are
+                // still constructed and may own memory (a String's buffer), so they are destroyed.
                 for (int i = m; i < capacity; ++i) items[i].~T();
+                memFree(items);
             }
-            memFree(items);
+            items = fresh;
+            capacity = c;
+            count = m;
         }
-        items = fresh;
-        capacity = c;
-        count = m;
     }
 
     void copyFrom(const Array& other)
     {
-        grow(other.count > 4 ? other.count : 4);
-        for (int i = 0; i < other.count; ++i) items[i] = other.items[i];
+        if constexpr (plain) {
+            grow(other.count > 4 ? other.count : 4, false);
+            if (other.count > 0) std::memcpy(static_cast<void*>(items), other.items, sizeof(T) * size_t(other.count));
+            std::memset(static_cast<void*>(items + other.count), 0, sizeof(T) * size_t(capacity - other.count));
+        } else {
+            grow(other.count > 4 ? other.count : 4);
+            for (int i = 0; i < other.count; ++i) items[i] = other.items[i];
+        }
         count = other.count;
     }
 

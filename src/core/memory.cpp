@@ -8,6 +8,11 @@ void* memAlloc(size_t bytes)
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
+void* memResize(void* block, size_t bytes)
+{
+    return std::realloc(block, bytes == 0 ? 1 : bytes);
+}
+
 void memFree(void* block)
 {
     std::free(block);

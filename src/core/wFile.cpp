@@ -83,7 +83,8 @@ bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& outp
     long long maximumRoom = limit + 1;
     while (true) {
         if (room > maximumRoom) room = maximumRoom;
-        output.setSize(int(room));
+        // Inflate writes the new room itself; the bytes made so far move with the block.
+        output.setSizeForOverwrite(int(room));
         stream.next_out = output.data() + produced;
         stream.avail_out = uInt(room - produced);
         result = inflate(&stream, Z_FINISH);
@@ -163,7 +164,7 @@ void wFile::openForReading(const String& path)
         Array<uint8_t> packedBytes;
         long long n = streamSize;
         if (n > 0x7fffffffLL) n = 0;
-        packedBytes.setSize(int(n));
+        packedBytes.setSizeForOverwrite(int(n));
         size_t got = n > 0 ? std::fread(packedBytes.data(), 1, size_t(n), handle) : 0;
         std::fclose(handle);
         handle = nullptr;
@@ -212,7 +213,7 @@ void wFile::openMemory(const void* data, int length)
     filePath = String();
     buffer.setSize(0);
     if (length > 0) {
-        buffer.setSize(length);
+        buffer.setSizeForOverwrite(length);
         std::memcpy(buffer.data(), data, size_t(length));
     }
     opened = true;

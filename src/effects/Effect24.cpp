@@ -44,7 +44,18 @@ void Effect24::init()
         addBox(centre);
     }
     mesh->resetAppendBases();
-    mesh->createMeshDisplay(renderer, false);
+
+    // The cube textures make their coordinates from the reflected view and never read the
+    // mesh's own: the cloud is drawn from a copy without them, in which a box corner is one
+    // device vertex for all three of its faces instead of one per face, a third of the vertices
+    // to transform for the same picture.
+    shape = new Mesh;
+    shape->vertices = mesh->vertices;
+    shape->normals = mesh->normals;
+    shape->colors = mesh->colors;
+    shape->faces = mesh->faces;
+    shape->materials = mesh->materials;
+    shape->createMeshDisplay(renderer, false);
 }
 
 void Effect24::addBox(const Vector3& centre)
@@ -94,12 +105,12 @@ float Effect24::pulseScale() const { return 5 * positiveMod(float(time), 1) + 1;
 
 void Effect24::render(Object* caller, int pass)
 {
-    if (!renderer || !drawsIn(pass, passNormal | passGlow) || mesh.isEmpty()) return;
+    if (!renderer || !drawsIn(pass, passNormal | passGlow) || shape.isEmpty()) return;
 
     renderer->setRenderState(RS::lighting, 0);
     renderer->setObjectTransform(Matrix(), 0);
     renderer->setTexture(0, baseTexture.get());
-    mesh->renderMeshDisplay();
+    shape->renderMeshDisplay();
     if (!pulse) return;
 
     renderer->setTexture(0, pulseTexture.get());
@@ -112,7 +123,7 @@ void Effect24::render(Object* caller, int pass)
     Matrix swell;
     swell.scaleAffine(pulseScale());
     renderer->setObjectTransform(swell, 0);
-    mesh->renderMeshDisplay();
+    shape->renderMeshDisplay();
 
     renderer->setRenderState(RS::cullMode, CullMode::ccw);
     renderer->setRenderState(RS::blendOp, BlendOperation::add);

@@ -35,7 +35,9 @@ private:
     float pulseScale() const;
     void addBox(const Vector3& centre);
 
+    // The cloud with its texture coordinates, and the copy drawn (see init).
     Ref<Mesh> mesh;
+    Ref<Mesh> shape;
     Ref<CubeTexture> baseTexture;
     Ref<CubeTexture> pulseTexture;
     bool pulse = false;

@@ -43,6 +43,8 @@ Renderer::~Renderer()
     }
     clearDeferredLists();
     stateBlocks.clear();
+    firstFreeStateBlock = 0;
+    sortedIndices = nullptr;
 
     // Targets and lights that outlive the Renderer must not call back into it.
     for (int i = 0; i < renderTargets.getCount(); i++) renderTargets[i]->renderer = nullptr;

@@ -229,6 +229,7 @@ private:
     // The whole recorded draws, in the order they were made.
     void drawRecordedDraws();
     int freeStateBlockSlot();
+    void releaseStateBlock(int slot);
 
     std::unique_ptr<GfxFactory> factory;
     std::unique_ptr<GfxDevice> device;
@@ -258,6 +259,9 @@ private:
     std::vector<DeferredTriangle> deferredTriangles;
     std::vector<DeferredDraw> deferredDraws;
     Array<Ref<RenderStateBlock>> stateBlocks;
+    int firstFreeStateBlock = 0;
+    // The depth-sorted indices of the last pass, kept for the next.
+    Ref<IndexBuffer> sortedIndices;
     int deferredMode = 0;
     float nearestDepth = 100000.0f;
     float farthestDepth = 0.0f;

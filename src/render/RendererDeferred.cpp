@@ -188,11 +188,23 @@ void Renderer::recordTriangles(VertexBuffer& vb, IndexBuffer& ib, int first, int
 
 int Renderer::freeStateBlockSlot()
 {
-    for (int i = 0; i < stateBlocks.getCount(); i++) {
-        if (stateBlocks[i].isEmpty()) return i;
+    // Every slot below firstFreeStateBlock is taken, so a frame's captures find theirs at once.
+    for (int i = firstFreeStateBlock; i < stateBlocks.getCount(); i++) {
+        if (stateBlocks[i].isEmpty()) {
+            firstFreeStateBlock = i + 1;
+            return i;
+        }
     }
     stateBlocks.append();
+    firstFreeStateBlock = stateBlocks.getCount();
     return stateBlocks.getCount() - 1;
+}
+
+void Renderer::releaseStateBlock(int slot)
+{
+    if (slot < 0 || slot >= stateBlocks.getCount()) return;
+    stateBlocks[slot] = nullptr;
+    if (slot < firstFreeStateBlock) firstFreeStateBlock = slot;
 }
 
 int Renderer::captureState()
@@ -244,7 +256,7 @@ void Renderer::drawDeferred()
     drawRecordedDraws();
 
     restoreState(saved);
-    stateBlocks[saved] = nullptr;
+    releaseStateBlock(saved);
     setObjectTransform(savedCallerWorld, 0);
     setViewTransform(savedCamera);
     clearDeferredLists();
@@ -263,9 +275,15 @@ void Renderer::drawSortedTriangles()
         heads[static_cast<size_t>(b)] = t;
     }
 
-    Ref<IndexBuffer> sorted = createIndexBuffer();
-    sorted->init(3 * n, false);
-    int32_t* out = sorted->lockInt(0, -1, true);
+    // One index buffer serves every pass; it is made anew only when a pass needs more room.
+    int needed = scaled(n, 3);
+    if (sortedIndices.isEmpty() || sortedIndices->getIndexCount() < needed) {
+        int room = needed < INT32_MAX / 3 * 2 ? needed + needed / 2 : needed;
+        sortedIndices = createIndexBuffer();
+        sortedIndices->init(room, false);
+    }
+    IndexBuffer* sorted = sortedIndices.get();
+    int32_t* out = sorted->lockInt(0, needed, true);
     std::vector<Batch> batches;
     if (out) {
         int written = 0;
@@ -320,9 +338,7 @@ void Renderer::drawRecordedDraws()
 
 void Renderer::clearDeferredLists()
 {
-    for (const VertexGroup& group : vertexGroups) {
-        if (group.stateBlock >= 0 && group.stateBlock < stateBlocks.getCount()) stateBlocks[group.stateBlock] = nullptr;
-    }
+    for (const VertexGroup& group : vertexGroups) releaseStateBlock(group.stateBlock);
     deferredTriangles.clear();
     deferredDraws.clear();
     vertexGroups.clear();

@@ -321,7 +321,16 @@ void GlDevice::releaseBuffer(GfxBuffer& buffer)
     useContext();
     if (boundArrayBuffer == data->name) boundArrayBuffer = 0;
     if (boundElementBuffer == data->name) boundElementBuffer = 0;
+    forgetAttributePointers(data->name);
     glDeleteBuffers(1, &data->name);
+}
+
+void GlDevice::forgetAttributePointers(unsigned int buffer)
+{
+    // GL detaches a deleted buffer from the pointers into it, and may give its name to the
+    // next buffer made: those pointers must be sent again.
+    for (AttributePointer& sent : sentPointers)
+        if (sent.buffer == buffer) sent = AttributePointer();
 }
 
 // ---- framebuffers

@@ -110,6 +110,9 @@ private:
     void applyStageTextures();
     void applySampler(GfxBaseTexture& texture, uint32_t stage);
     void bindVertexArrays();
+    // Sends an attribute pointer unless the same one, into the same buffer, was sent last.
+    void sendAttributePointer(int attribute, int size, unsigned int type, bool normalized, int stride, int offset);
+    void forgetAttributePointers(unsigned int buffer);
 
     HostWindow& window;
     void* context;
@@ -129,6 +132,18 @@ private:
     unsigned int unitTexture[8] = {};
     unsigned int unitTarget[8] = {};
     uint32_t enabledArrays = 0;
+    // The vertex attribute pointers last sent; buffer 0 marks one not sent (or whose buffer
+    // was deleted, which GL resets to no buffer).
+    struct AttributePointer {
+        unsigned int buffer = 0;
+        int size = 0;
+        unsigned int type = 0;
+        bool normalized = false;
+        int stride = 0;
+        int offset = 0;
+        bool operator==(const AttributePointer&) const = default;
+    };
+    AttributePointer sentPointers[12];
     bool rasterDirty = true;
     bool backBufferDrawn = false;
     PipelineKey key;

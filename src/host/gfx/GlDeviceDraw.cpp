@@ -387,6 +387,20 @@ void GlDevice::applyStageTextures()
     }
 }
 
+static_assert(attributeTexCoord0 + gfxStageCount == 12, "one sent pointer per attribute location");
+
+void GlDevice::sendAttributePointer(int attribute, int size, unsigned int type, bool normalized, int stride, int offset)
+{
+    // A pointer names the array buffer bound when it is sent: the same layout in another
+    // buffer is a new pointer.
+    AttributePointer wanted{boundArrayBuffer, size, type, normalized, stride, offset};
+    AttributePointer& sent = sentPointers[attribute];
+    if (sent == wanted) return;
+    sent = wanted;
+    glVertexAttribPointer(static_cast<GLuint>(attribute), size, type, normalized ? GL_TRUE : GL_FALSE, stride,
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+}
+
 void GlDevice::bindVertexArrays()
 {
     GfxVertexBuffer& vb = *current.stream;
@@ -402,26 +416,25 @@ void GlDevice::bindVertexArrays()
     }
     FvfLayout layout = fvfLayout(current.fvf);
     GLsizei stride = static_cast<GLsizei>(current.stride);
-    auto at = [](int offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); };
     uint32_t wanted = 1u << attributePosition;
-    glVertexAttribPointer(attributePosition, 3, GL_FLOAT, GL_FALSE, stride, at(layout.position));
+    sendAttributePointer(attributePosition, 3, GL_FLOAT, false, stride, layout.position);
     if (key.hasNormal) {
         wanted |= 1u << attributeNormal;
-        glVertexAttribPointer(attributeNormal, 3, GL_FLOAT, GL_FALSE, stride, at(layout.normal));
+        sendAttributePointer(attributeNormal, 3, GL_FLOAT, false, stride, layout.normal);
     }
     if (key.hasDiffuse) {
         wanted |= 1u << attributeDiffuse;
-        glVertexAttribPointer(attributeDiffuse, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(layout.diffuse));
+        sendAttributePointer(attributeDiffuse, 4, GL_UNSIGNED_BYTE, true, stride, layout.diffuse);
     }
     if (key.hasSpecular) {
         wanted |= 1u << attributeSpecular;
-        glVertexAttribPointer(attributeSpecular, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(layout.specular));
+        sendAttributePointer(attributeSpecular, 4, GL_UNSIGNED_BYTE, true, stride, layout.specular);
     }
     for (uint32_t k = 0; k < gfxStageCount; k++) {
         if (!key.texCoordSize[k]) continue;
         wanted |= 1u << (attributeTexCoord0 + k);
-        glVertexAttribPointer(static_cast<GLuint>(attributeTexCoord0 + k), key.texCoordSize[k], GL_FLOAT, GL_FALSE,
-                              stride, at(layout.texCoord[k]));
+        sendAttributePointer(attributeTexCoord0 + static_cast<int>(k), key.texCoordSize[k], GL_FLOAT, false, stride,
+                             layout.texCoord[k]);
     }
     uint32_t change = wanted ^ enabledArrays;
     for (GLuint a = 0; a < attributeTexCoord0 + gfxStageCount; a++) {

@@ -247,6 +247,71 @@ TEST_F(GlCoreTest, AnIndexPastTheVertexCountSkipsTheDrawWithOneLine)
     EXPECT_TRUE(nearRgb(readBack()[32 * 64 + 32], 0xFF000000, 0)) << "nothing drawn";
 }
 
+// The device sends a vertex attribute pointer only when it differs from the one sent last:
+// every draw below must still read its own buffer with its own layout.
+TEST_F(GlCoreTest, EachDrawReadsItsOwnVerticesWhateverWasDrawnBefore)
+{
+    struct ColourVertex {
+        float x, y, z;
+        uint32_t colour;
+    };
+    const uint32_t colourFvf = Fvf::Xyz | Fvf::Diffuse;
+    // A quad of the picture's quarter q (0 top left, 1 top right, 2 bottom left, 3 bottom right).
+    auto quarter = [](int q, uint32_t colour) {
+        float x0 = (q % 2) ? 0.0f : -1.0f, y1 = (q / 2) ? 0.0f : 1.0f;
+        std::vector<QuadVertex> v = {{x0, y1, 0.5f, colour, 0, 0},
+                                     {x0 + 1, y1, 0.5f, colour, 1, 0},
+                                     {x0 + 1, y1 - 1, 0.5f, colour, 1, 1},
+                                     {x0, y1 - 1, 0.5f, colour, 0, 1}};
+        return v;
+    };
+    auto draw = [&](const std::shared_ptr<GfxVertexBuffer>& vb, uint32_t stride, uint32_t fvf,
+                    const std::shared_ptr<GfxIndexBuffer>& ib) {
+        device->setStreamSource(0, vb, stride);
+        device->setVertexFormat(fvf);
+        device->setIndices(ib, 0);
+        ASSERT_EQ(device->drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), GfxResult::Ok);
+    };
+    auto ib = indexBuffer({0, 1, 2, 0, 2, 3});
+    std::vector<QuadVertex> a = quarter(0, red), b = quarter(1, green);
+    auto first = vertexBuffer(a.data(), 4 * sizeof(QuadVertex), quadFvf);
+    auto second = vertexBuffer(b.data(), 4 * sizeof(QuadVertex), quadFvf);
+    // The bottom left quarter in a smaller layout without coordinates.
+    std::vector<ColourVertex> c;
+    for (const QuadVertex& v : quarter(2, blue)) c.push_back({v.x, v.y, v.z, v.colour});
+    auto third = vertexBuffer(c.data(), 4 * sizeof(ColourVertex), colourFvf);
+
+    device->clear(Clear::Target | Clear::ZBuffer, 0xFF000000, 1, 0);
+    // Each quarter is drawn once: the same layout in another buffer, then another layout.
+    draw(first, sizeof(QuadVertex), quadFvf, ib);
+    draw(second, sizeof(QuadVertex), quadFvf, ib);
+    draw(third, sizeof(ColourVertex), colourFvf, ib);
+    // The texture stage reading the coordinates: a program that takes one more attribute.
+    device->setTexture(0, solidTexture(white));
+    device->setTextureStageState(0, StageState::ColorOp, gfxValue(TexOp::SelectArg1));
+    device->setTextureStageState(0, StageState::ColorArg1, TexArg::Texture);
+    std::vector<QuadVertex> d = quarter(3, 0xFF000000);
+    auto fourth = vertexBuffer(d.data(), 4 * sizeof(QuadVertex), quadFvf);
+    draw(fourth, sizeof(QuadVertex), quadFvf, ib);
+    expectCorners(readBack());
+
+    // A buffer given up and a new one made, which GL may give the same name: the new vertices
+    // are read.
+    passThrough();
+    device->setTexture(0, nullptr);
+    device->clear(Clear::Target | Clear::ZBuffer, 0xFF000000, 1, 0);
+    device->setStreamSource(0, nullptr, 0);
+    second.reset();
+    fourth.reset();
+    std::vector<QuadVertex> e = quarter(3, red);
+    auto fifth = vertexBuffer(e.data(), 4 * sizeof(QuadVertex), quadFvf);
+    draw(fifth, sizeof(QuadVertex), quadFvf, ib);
+    std::vector<uint32_t> pixels = readBack();
+    EXPECT_TRUE(nearRgb(pixelAt(pixels, 48, 48), red)) << "bottom right";
+    EXPECT_TRUE(nearRgb(pixelAt(pixels, 16, 16), 0xFF000000)) << "top left";
+    EXPECT_TRUE(nearRgb(pixelAt(pixels, 48, 16), 0xFF000000)) << "top right";
+}
+
 TEST_F(GlCoreTest, ObjectsOutliveTheDeviceAsDetachedHandles)
 {
     auto picture = texture(2, 2, corners);
