@@ -71,24 +71,6 @@ protected:
         currentMode = nullptr;
         SampleGlTest::TearDown();
     }
-    // The pixel at which a world point shows.
-    uint32_t pixelOf(const Image& picture, Vector3 p) const
-    {
-        Matrix view = camera;
-        view.invert();
-        Matrix projection;
-        projection.setProjection(renderer->getProjection(), renderer->getAspectRatio());
-        Matrix m = view * projection;
-        float cx = p.x * m.m11 + p.y * m.m21 + p.z * m.m31 + m.m41;
-        float cy = p.x * m.m12 + p.y * m.m22 + p.z * m.m32 + m.m42;
-        float cw = p.x * m.m14 + p.y * m.m24 + p.z * m.m34 + m.m44;
-        int x = int((cx / cw * 0.5f + 0.5f) * float(width));
-        int y = int((0.5f - cy / cw * 0.5f) * float(height));
-        EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << x << ", " << y;
-        if (x < 0 || x >= width || y < 0 || y >= height) return 0;
-        return rgbAt(picture, x, y);
-    }
-
     Matrix camera;
 };
 
@@ -109,13 +91,13 @@ TEST_F(LightProjectorGl, WallIsLitInsideTheFrustumOnly)
     Ref<Image> off = draw("LightProjectorOff");
 
     const Vector3 inLight(-100, 40, 40), nearEdge(-100, -70, 0), outside(-100, 0, 150);
-    const int wall = brightness(pixelOf(*off, inLight));
+    const int wall = brightness(pixelOf(*off, camera, inLight));
     EXPECT_GT(wall, 100);
-    EXPECT_NEAR(brightness(pixelOf(*off, outside)), wall, 6);
+    EXPECT_NEAR(brightness(pixelOf(*off, camera, outside)), wall, 6);
     // The projected light adds the wall's grey again where the projector sees it.
-    EXPECT_GT(brightness(pixelOf(*lit, inLight)), wall + 100);
-    EXPECT_GT(brightness(pixelOf(*lit, nearEdge)), wall + 100);
-    EXPECT_NEAR(brightness(pixelOf(*lit, outside)), wall, 12);
+    EXPECT_GT(brightness(pixelOf(*lit, camera, inLight)), wall + 100);
+    EXPECT_GT(brightness(pixelOf(*lit, camera, nearEdge)), wall + 100);
+    EXPECT_NEAR(brightness(pixelOf(*lit, camera, outside)), wall, 12);
 }
 
 namespace {
@@ -168,10 +150,10 @@ TEST_F(LightProjectorGl, SceneAtTheOriginIsLitAndShadowed)
 
     // (0, 50, 50) lies in the shadow and shows past the square's edge from the camera.
     const Vector3 inLight(0, -100, 40), inShadow(0, 50, 50), outside(0, 0, 200);
-    const int wall = brightness(pixelOf(*off, inLight));
+    const int wall = brightness(pixelOf(*off, camera, inLight));
     EXPECT_GT(wall, 100);
-    EXPECT_NEAR(brightness(pixelOf(*off, inShadow)), wall, 6);
-    EXPECT_GT(brightness(pixelOf(*lit, inLight)), wall + 100);
-    EXPECT_NEAR(brightness(pixelOf(*lit, inShadow)), wall, 12);
-    EXPECT_NEAR(brightness(pixelOf(*lit, outside)), wall, 12);
+    EXPECT_NEAR(brightness(pixelOf(*off, camera, inShadow)), wall, 6);
+    EXPECT_GT(brightness(pixelOf(*lit, camera, inLight)), wall + 100);
+    EXPECT_NEAR(brightness(pixelOf(*lit, camera, inShadow)), wall, 12);
+    EXPECT_NEAR(brightness(pixelOf(*lit, camera, outside)), wall, 12);
 }

@@ -1,8 +1,9 @@
 // The reflecting water plane on the GL device with the sample show's bump picture: the sky the
 // mode draws in the reflection pass colours the water through tint and offset, and a board
-// hanging over the water shows mirrored below the horizon.
+// hanging over the water, red over green, shows mirrored below the horizon, green over red.
 // Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
+#include <algorithm>
 #include <memory>
 
 #include "app/MainPart.h"
@@ -13,21 +14,27 @@
 
 namespace {
 
-// A white upright board of 400 x 400 units around its origin, facing -z.
-Ref<Mesh> whiteBoard(Renderer* renderer)
+// An upright board of 400 x 400 units around its origin, facing -z: its upper half red, its
+// lower half green.
+Ref<Mesh> twoColourBoard(Renderer* renderer)
 {
     Ref<Mesh> mesh(new Mesh);
     mesh->setNumberOfMaterials(1);
-    mesh->setNumberOfVertices(4);
+    mesh->setNumberOfVertices(6);
     mesh->getVertex(0)->set(-200, -200, 0);
     mesh->getVertex(1)->set(200, -200, 0);
-    mesh->getVertex(2)->set(200, 200, 0);
-    mesh->getVertex(3)->set(-200, 200, 0);
-    mesh->addColors(1, false);
-    mesh->getColor(0)->set(1, 1, 1, 1);
-    mesh->setNumberOfFaces(2);
-    mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0);
-    mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0);
+    mesh->getVertex(2)->set(200, 0, 0);
+    mesh->getVertex(3)->set(-200, 0, 0);
+    mesh->getVertex(4)->set(200, 200, 0);
+    mesh->getVertex(5)->set(-200, 200, 0);
+    mesh->addColors(2, false);
+    mesh->getColor(0)->set(1, 0.1f, 0.1f, 1);
+    mesh->getColor(1)->set(0.1f, 1, 0.1f, 1);
+    mesh->setNumberOfFaces(4);
+    mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(1, 1, 1);
+    mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(1, 1, 1);
+    mesh->getFace(2)->setVertexIndices(3, 2, 4)->setColorIndices(0, 0, 0);
+    mesh->getFace(3)->setVertexIndices(4, 5, 3)->setColorIndices(0, 0, 0);
     mesh->createMeshDisplay(renderer, false);
     return mesh;
 }
@@ -39,7 +46,7 @@ public:
     SkyMode(Renderer* renderer, Effect38* water) : MainPart(renderer), renderer(renderer), water(water)
     {
         setCurrent();
-        board = whiteBoard(renderer);
+        board = twoColourBoard(renderer);
     }
     void render(Object* caller, int pass) override
     {
@@ -146,19 +153,36 @@ TEST_F(WaterPlaneGl, BoardOverTheWaterShowsMirroredBelowTheHorizon)
     water.setEnabled(false);
     Ref<Image> dry = draw(mode, "WaterPlaneBoardNoWater");
 
-    // The board itself shows the same either way; with the water a second, rippled block of
-    // the water's grey appears below it, where there was nothing.
-    auto brightRows = [&](const Image& image, int from, int to) {
-        int n = 0;
-        for (int y = from; y < to; y++) n += brightness(rgbAt(image, width / 2, y)) > 150;
-        return n;
+    // The board itself shows the same either way; with the water a second, rippled block
+    // appears below it, where there was nothing, the other way up: its green above its red.
+    auto reddish = [](uint32_t p) { return channel(p, 16) > channel(p, 8) + 30; };
+    auto greenish = [](uint32_t p) { return channel(p, 8) > channel(p, 16) + 30; };
+    struct Rows {
+        int last = -1, count = 0;
+        double mean = 0;
     };
-    int boardLast = 0;
-    for (int y = 0; y < height; y++)
-        if (brightness(rgbAt(*dry, width / 2, y)) > 150) boardLast = y;
-    int boardRows = brightRows(*dry, 0, height);
-    EXPECT_GT(boardRows, height / 10);
-    EXPECT_EQ(brightRows(*picture, 0, boardLast + 1), boardRows);
-    EXPECT_GT(brightRows(*picture, boardLast + 1, height), boardRows / 2);
+    auto rowsOf = [&](const Image& image, bool (*kind)(uint32_t), int from) {
+        Rows rows;
+        for (int y = from; y < height; y++) {
+            if (!kind(rgbAt(image, width / 2, y))) continue;
+            rows.last = y;
+            rows.mean += y;
+            rows.count++;
+        }
+        if (rows.count > 0) rows.mean /= rows.count;
+        return rows;
+    };
+    const Rows dryRed = rowsOf(*dry, reddish, 0), dryGreen = rowsOf(*dry, greenish, 0);
+    ASSERT_GT(dryRed.count, height / 20);
+    ASSERT_GT(dryGreen.count, height / 20);
+    EXPECT_LT(dryRed.mean, dryGreen.mean);
+    const int boardLast = std::max(dryRed.last, dryGreen.last);
+    EXPECT_EQ(rowsOf(*picture, reddish, 0).count - rowsOf(*picture, reddish, boardLast + 1).count, dryRed.count);
+    EXPECT_EQ(rowsOf(*picture, greenish, 0).count - rowsOf(*picture, greenish, boardLast + 1).count, dryGreen.count);
+    const Rows mirrorRed = rowsOf(*picture, reddish, boardLast + 1);
+    const Rows mirrorGreen = rowsOf(*picture, greenish, boardLast + 1);
+    EXPECT_GT(mirrorRed.count, dryRed.count / 2);
+    EXPECT_GT(mirrorGreen.count, dryGreen.count / 2);
+    EXPECT_LT(mirrorGreen.mean, mirrorRed.mean);
     EXPECT_LT(brightness(rgbAt(*picture, width / 2, height - 1)), 100);
 }

@@ -1,5 +1,6 @@
-// The mirror floor on the GL device with the sample show's floor picture: a red panel standing
-// on the floor shows above it, its mirror image below it, and the floor tints the picture blue.
+// The mirror floor on the GL device with the sample show's floor picture: a panel standing on
+// the floor, green at its foot and red above, shows above it, its mirror image (green nearest
+// the foot, then red) below it, and the floor tints the picture blue.
 // Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
 #include <memory>
@@ -12,21 +13,27 @@
 
 namespace {
 
-// A red panel of 200 x 200 units from the floor upwards, facing the eye.
-Ref<Mesh> redPanel(Renderer* renderer)
+// A panel of 200 x 200 units from the floor upwards, facing the eye: its lower half green, its
+// upper half red.
+Ref<Mesh> twoColourPanel(Renderer* renderer)
 {
     Ref<Mesh> mesh(new Mesh);
     mesh->setNumberOfMaterials(1);
-    mesh->setNumberOfVertices(4);
+    mesh->setNumberOfVertices(6);
     mesh->getVertex(0)->set(-100, -100, 0);
     mesh->getVertex(1)->set(100, -100, 0);
-    mesh->getVertex(2)->set(100, 100, 0);
-    mesh->getVertex(3)->set(-100, 100, 0);
-    mesh->addColors(1, false);
+    mesh->getVertex(2)->set(100, 0, 0);
+    mesh->getVertex(3)->set(-100, 0, 0);
+    mesh->getVertex(4)->set(100, 100, 0);
+    mesh->getVertex(5)->set(-100, 100, 0);
+    mesh->addColors(2, false);
     mesh->getColor(0)->set(1, 0.1f, 0.1f, 1);
-    mesh->setNumberOfFaces(2);
-    mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(0, 0, 0);
-    mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(0, 0, 0);
+    mesh->getColor(1)->set(0.1f, 1, 0.1f, 1);
+    mesh->setNumberOfFaces(4);
+    mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(1, 1, 1);
+    mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(1, 1, 1);
+    mesh->getFace(2)->setVertexIndices(3, 2, 4)->setColorIndices(0, 0, 0);
+    mesh->getFace(3)->setVertexIndices(4, 5, 3)->setColorIndices(0, 0, 0);
     mesh->createMeshDisplay(renderer, false);
     return mesh;
 }
@@ -36,7 +43,7 @@ public:
     PanelMode(Renderer* renderer, Effect6* floor) : MainPart(renderer), renderer(renderer), floor(floor)
     {
         setCurrent();
-        panel = redPanel(renderer);
+        panel = twoColourPanel(renderer);
     }
     void render(Object* caller, int pass) override
     {
@@ -71,6 +78,7 @@ protected:
         SampleGlTest::TearDown();
     }
     static bool reddish(uint32_t p) { return channel(p, 16) > channel(p, 0) + 30 && channel(p, 16) > 40; }
+    static bool greenish(uint32_t p) { return channel(p, 8) > channel(p, 0) + 30 && channel(p, 8) > 40; }
     static bool bluish(uint32_t p) { return channel(p, 0) > channel(p, 16) + 10; }
 };
 
@@ -90,28 +98,36 @@ TEST_F(MirrorFloorGl, PanelAboveItsMirrorImageOnABlueTintedFloor)
     floor.setEnabled(false);
     Ref<Image> off = draw("MirrorFloorOff");
 
-    // Without the floor the panel shows in one block; with it, a second, darker red block (the
-    // mirror image) shows below the panel's foot.
-    auto redRows = [&](const Image& picture, int x, int& first, int& last) {
-        int count = 0;
-        first = -1;
-        for (int y = 0; y < height; y++) {
-            if (!reddish(rgbAt(picture, x, y))) continue;
-            if (first < 0) first = y;
-            last = y;
-            count++;
-        }
-        return count;
+    // Rows of the picture's middle column that are of one kind, from row `from` down.
+    struct Rows {
+        int first = -1, last = -1, count = 0;
     };
-    int offFirst = 0, offLast = 0, onFirst = 0, onLast = 0;
-    int offRed = redRows(*off, width / 2, offFirst, offLast);
-    int onRed = redRows(*on, width / 2, onFirst, onLast);
-    ASSERT_GT(offRed, height / 10);
-    EXPECT_GT(onRed, offRed + offRed / 2);
-    EXPECT_NEAR(onFirst, offFirst, 2);
-    EXPECT_GT(onLast, offLast + offRed / 2);
-    uint32_t image = rgbAt(*on, width / 2, (offLast + onLast) / 2);
-    uint32_t panel = rgbAt(*on, width / 2, (offFirst + offLast) / 2);
+    auto rowsOf = [&](const Image& picture, bool (*kind)(uint32_t), int from) {
+        Rows rows;
+        for (int y = from; y < height; y++) {
+            if (!kind(rgbAt(picture, width / 2, y))) continue;
+            if (rows.first < 0) rows.first = y;
+            rows.last = y;
+            rows.count++;
+        }
+        return rows;
+    };
+    // Without the floor the panel shows red over green.
+    const Rows offRed = rowsOf(*off, reddish, 0), offGreen = rowsOf(*off, greenish, 0);
+    ASSERT_GT(offRed.count, height / 20);
+    ASSERT_GT(offGreen.count, height / 20);
+    ASSERT_LT(offRed.last, offGreen.first);
+    // With it the panel is unchanged, and below its foot the mirror image shows the other way
+    // up: green nearest the foot, red below that, darker than the panel.
+    const Rows onRed = rowsOf(*on, reddish, 0);
+    EXPECT_NEAR(onRed.first, offRed.first, 2);
+    const Rows mirrorGreen = rowsOf(*on, greenish, offGreen.last + 1);
+    const Rows mirrorRed = rowsOf(*on, reddish, offGreen.last + 1);
+    EXPECT_GT(mirrorGreen.count, offGreen.count / 2);
+    EXPECT_GT(mirrorRed.count, offRed.count / 2);
+    EXPECT_LT(mirrorGreen.last, mirrorRed.first);
+    uint32_t image = rgbAt(*on, width / 2, (mirrorRed.first + mirrorRed.last) / 2);
+    uint32_t panel = rgbAt(*on, width / 2, (offRed.first + offRed.last) / 2);
     EXPECT_LT(channel(image, 16), channel(panel, 16));
 
     // The floor beside the panel darkens the grey background towards blue; the sky above the

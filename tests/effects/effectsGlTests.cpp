@@ -31,7 +31,7 @@ TEST_F(EffectsGl, TextsInTheSampleFonts)
     printer.render(nullptr, passNormal);
     Ref<Image> picture = frame("TextsInTheSampleFonts");
 
-    int yellow = 0, white = 0, stray = 0;
+    int yellow = 0, white = 0, stray = 0, blackened = 0;
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             uint32_t p = rgbAt(*picture, x, y);
@@ -41,11 +41,16 @@ TEST_F(EffectsGl, TextsInTheSampleFonts)
             if (channel(p, 16) > 200 && channel(p, 8) > 200 && channel(p, 0) > 200) white += inSecond;
             // Nothing is drawn outside the two lines, nor left of where they start.
             if ((!inFirst && !inSecond) || x < int(0.05f * width) - 1) stray += p != background;
+            // Around and between the glyphs the blue shows through: the black of the cells is
+            // blended away, not drawn as a box behind every glyph (the glyphs' own rims may be
+            // dark).
+            else blackened += brightness(p) < 40;
         }
     }
     EXPECT_GT(yellow, 400);
     EXPECT_GT(white, 400);
     EXPECT_EQ(stray, 0);
+    EXPECT_LT(blackened, (yellow + white) / 4);
 
     // Cleared, nothing is drawn.
     renderer->clear(3, Color(0, 0, 0.4f, 1), 0, 1.0f);

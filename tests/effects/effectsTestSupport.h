@@ -179,6 +179,25 @@ protected:
     // The sum of red, green and blue, 0 to 765.
     static int brightness(uint32_t pixel) { return channel(pixel, 16) + channel(pixel, 8) + channel(pixel, 0); }
 
+    // The pixel at which a world point shows through the camera and the current projection; a
+    // point outside the picture fails the test and reads as black.
+    uint32_t pixelOf(const Image& picture, const Matrix& camera, Vector3 p) const
+    {
+        Matrix view = camera;
+        view.invert();
+        Matrix projection;
+        projection.setProjection(renderer->getProjection(), renderer->getAspectRatio());
+        Matrix m = view * projection;
+        float cx = p.x * m.m11 + p.y * m.m21 + p.z * m.m31 + m.m41;
+        float cy = p.x * m.m12 + p.y * m.m22 + p.z * m.m32 + m.m42;
+        float cw = p.x * m.m14 + p.y * m.m24 + p.z * m.m34 + m.m44;
+        int x = int((cx / cw * 0.5f + 0.5f) * float(width));
+        int y = int((0.5f - cy / cw * 0.5f) * float(height));
+        EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << x << ", " << y;
+        if (x < 0 || x >= width || y < 0 || y >= height) return 0;
+        return rgbAt(picture, x, y);
+    }
+
     const int width;
     const int height;
     CaptureLog log;

@@ -1,5 +1,5 @@
-// The pixel fade layer on the GL device: the re-rendered square shown again in big cells,
-// the picture before it gone.
+// The pixel fade layer on the GL device: the re-rendered square and patch shown again in big
+// cells, the picture before it gone.
 
 #include "liveshow/FadeGlowLayer.h"
 #include "liveshowTestSupport.h"
@@ -28,4 +28,6 @@ TEST_F(PixelFadeGl, ShowsTheSceneInBigCellsAndClearsWhatWasThere)
     EXPECT_LT(brightness(rgbAt(*picture, 4, 4)), 6);
     EXPECT_LT(brightness(rgbAt(*picture, 40, 60)), 6);
     EXPECT_LT(brightness(rgbAt(*picture, 120, 100)), 6);
+    // The scene's red patch stays in its corner through the two targets.
+    expectPatchOnlyAt(*picture, 24, 18, 100);
 }

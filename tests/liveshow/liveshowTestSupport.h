@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/MainPart.h"
@@ -11,6 +13,7 @@
 #include "core/Matrix.h"
 #include "core/Projection.h"
 #include "effects/effectsTestSupport.h"
+#include "io/Image.h"
 #include "liveshow/screenFilter.h"
 #include "render/Mesh.h"
 #include "render/RenderTarget.h"
@@ -18,8 +21,10 @@
 
 // A mode that notes every render it is asked for (caller, pass and the colour surface current
 // at that moment) and, when asked for the scene of a screen filter, draws it: the target
-// cleared to black and a white square of the given half extent (0.5 fills the target) in the
-// middle.
+// cleared to black, a white square of the given half extent (0.5 fills the target) in the
+// middle and a red patch near the top left corner (the fractions of patchLeft ... patchBottom
+// of the target), so that a picture turned or flipped on its way through a target shows its
+// patch in another corner.
 class SceneMode : public MainPart {
 public:
     explicit SceneMode(Renderer* renderer) : MainPart(renderer), renderer(renderer) { setCurrent(); }
@@ -47,6 +52,15 @@ public:
         renderer->setTextureState(0, TSS::colorArg1, TextureArg::diffuse);
         renderer->setDeferred(0);
         square->renderMeshDisplay();
+        renderer->setObjectTransform(Matrix(), 0);
+        if (patch.isEmpty()) patch = screenFilter::makeQuad(renderer, 1);
+        Mesh& p = *patch;
+        p.getVertex(0)->set(patchLeft - 0.5f, 0.5f - patchTop, 0);
+        p.getVertex(1)->set(patchRight - 0.5f, 0.5f - patchTop, 0);
+        p.getVertex(2)->set(patchRight - 0.5f, 0.5f - patchBottom, 0);
+        p.getVertex(3)->set(patchLeft - 0.5f, 0.5f - patchBottom, 0);
+        screenFilter::setColor(p, Color(1, 0, 0, 1));
+        screenFilter::draw(p, renderer);
         renderer->setViewTransform(kept.camera);
         renderer->setProjection(kept.projection);
     }
@@ -54,9 +68,24 @@ public:
 
     Renderer* renderer;
     float squareHalfExtent = 0;
-    Ref<Mesh> square;
+    static constexpr float patchLeft = 0.05f, patchTop = 0.05f, patchRight = 0.25f, patchBottom = 0.25f;
+    Ref<Mesh> square, patch;
     std::vector<Call> calls;
 };
+
+// How much redder than green a pixel is.
+inline int redness(uint32_t pixel) { return int((pixel >> 16) & 0xFF) - int((pixel >> 8) & 0xFF); }
+
+// SceneMode's red patch shows around (x, y) of the picture and nowhere that a picture flipped
+// left to right, upside down or both would put it.
+inline void expectPatchOnlyAt(const Image& picture, int x, int y, int least)
+{
+    auto at = [&](int px, int py) { return picture.pixels[py * picture.width + px]; };
+    EXPECT_GT(redness(at(x, y)), least) << "patch at " << x << "," << y;
+    const int fx = picture.width - 1 - x, fy = picture.height - 1 - y;
+    for (auto [mx, my] : {std::pair{fx, y}, std::pair{x, fy}, std::pair{fx, fy}})
+        EXPECT_LT(std::abs(redness(at(mx, my))), 6) << "flipped patch at " << mx << "," << my;
+}
 
 // The screen quad as one draw laid it out: position, diffuse colour word, then two floats per
 // channel.
@@ -185,15 +214,15 @@ protected:
     std::unique_ptr<L> layer;
 };
 
-// The white square of SceneMode as the scene of every re-render pass the layers ask for.
+// The scene of SceneMode as the scene of every re-render pass the layers ask for.
 class AnyPassSceneMode : public SceneMode {
 public:
     using SceneMode::SceneMode;
     void render(Object* caller, int pass) override { SceneMode::render(caller, passScreenFilter); }
 };
 
-// The layers on the GL device: a turned camera, the white square of SceneMode as the scene of
-// every re-render pass, and an owner that hands the layers the Renderer.
+// The layers on the GL device: a turned camera, the white square and red patch of SceneMode as
+// the scene of every re-render pass, and an owner that hands the layers the Renderer.
 class LayerGlTest : public SampleGlTest {
 protected:
     LayerGlTest() : SampleGlTest(160, 120) {}
@@ -208,7 +237,8 @@ protected:
         camera.setTranslation(5, 6, 7);
         renderer->setViewTransform(camera);
         mode = std::make_unique<AnyPassSceneMode>(renderer.get());
-        // The square spans a fifth of the picture each way: x 64 to 96, y 48 to 72.
+        // The square spans a fifth of the picture each way: x 64 to 96, y 48 to 72; the patch
+        // x 8 to 40, y 6 to 30.
         mode->squareHalfExtent = 0.1f;
         owner = std::make_unique<LayerOwner>(renderer.get());
     }

@@ -1,5 +1,6 @@
-// The grid warp fader on the GL device: the white square drawn into the source shown over the
-// whole screen, undistorted at fade 0, pulled and darkened at fade 0.5, black at fade 1.
+// The grid warp fader on the GL device: the white square and red corner patch drawn into the
+// source shown over the whole screen the right way round and undistorted at fade 0, pulled and
+// darkened at fade 0.5, black at fade 1.
 
 #include "effects/reRender.h"
 #include "liveshow/RemixFader.h"
@@ -29,6 +30,7 @@ TEST_F(GridFaderGl, ShowsTheSourceThenWarpsAndDarkensItToBlack)
     EXPECT_GT(brightness(rgbAt(*plain, 80, 60)), 700);
     EXPECT_LT(brightness(rgbAt(*plain, 30, 30)), 6);
     EXPECT_LT(brightness(rgbAt(*plain, 130, 90)), 6);
+    expectPatchOnlyAt(*plain, 24, 18, 200);
 
     fader.setFade(0.5f);
     clearPicture();

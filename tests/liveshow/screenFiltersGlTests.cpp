@@ -1,5 +1,6 @@
-// The four screen filters on the GL device: a white square as the scene the filters ask for,
-// over a dark grey picture. Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
+// The four screen filters on the GL device: a white square in the middle and a red patch near
+// the top left corner as the scene the filters ask for, over a dark grey picture. The patch
+// must stay in its corner: a picture flipped on its way through a target puts it elsewhere. Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
 #include <algorithm>
 #include <memory>
@@ -26,7 +27,8 @@ protected:
         camera.setTranslation(5, 6, 7);
         renderer->setViewTransform(camera);
         mode = std::make_unique<SceneMode>(renderer.get());
-        // The square spans a fifth of the picture each way: x 64 to 96, y 48 to 72.
+        // The square spans a fifth of the picture each way: x 64 to 96, y 48 to 72; the patch
+        // x 8 to 40, y 6 to 30.
         mode->squareHalfExtent = 0.1f;
     }
     void TearDown() override
@@ -59,8 +61,9 @@ TEST_F(ScreenFiltersGl, GlowAddsTheBlurredSceneOverThePicture)
     EXPECT_GT(brightness(rgbAt(*picture, 80, 60)), 600);
     // The glow reaches beyond the square's sides, and not as far as the corners.
     EXPECT_GT(brightestInRow(*picture, 60, 50, 62) + brightestInRow(*picture, 60, 98, 110), 2 * background + 60);
-    EXPECT_NEAR(brightness(rgbAt(*picture, 4, 4)), background, 6);
+    EXPECT_NEAR(brightness(rgbAt(*picture, 155, 4)), background, 6);
     EXPECT_NEAR(brightness(rgbAt(*picture, 155, 115)), background, 6);
+    expectPatchOnlyAt(*picture, 24, 18, 100);
 }
 
 TEST_F(ScreenFiltersGl, WeightedGlowSpreadsTheSceneToBothSides)
@@ -75,7 +78,8 @@ TEST_F(ScreenFiltersGl, WeightedGlowSpreadsTheSceneToBothSides)
     EXPECT_GT(brightness(rgbAt(*picture, 58, 60)), background + 30);
     EXPECT_GT(brightness(rgbAt(*picture, 102, 60)), background + 30);
     EXPECT_GT(brightness(rgbAt(*picture, 80, 42)), background + 30);
-    EXPECT_NEAR(brightness(rgbAt(*picture, 4, 4)), background, 6);
+    EXPECT_NEAR(brightness(rgbAt(*picture, 155, 115)), background, 6);
+    expectPatchOnlyAt(*picture, 24, 18, 60);
 
     // An intensity of 0 draws the passes but adds nothing.
     filter.setIntensity(0);
@@ -129,6 +133,36 @@ TEST_F(ScreenFiltersGl, FeedbackTrailReplacesFadesAndZoomsThePicture)
     EXPECT_NEAR(channel(rgbAt(*third, 3, 3), 8), 128, 3);
 }
 
+// The trail goes through two targets every frame: the scene's patch stays top left, shown
+// as it was and then shrunk towards the middle by the zoom.
+TEST_F(ScreenFiltersGl, FeedbackTrailKeepsThePictureTheRightWayRound)
+{
+    ScreenFilter3 filter(renderer.get());
+    filter.init(10, 0.15f);
+    filter.setZoom(2);
+    Ref<RenderTarget> screen = renderer->getTarget();
+    renderer->setTarget(filter.getSourceTarget());
+    mode->render(nullptr, passScreenFilter);
+    renderer->setTarget(screen.get());
+    clearPicture();
+    filter.setFade(0);
+    filter.render(nullptr, passNormal);
+    Ref<Image> shown = frame("FeedbackScene");
+    expectPatchOnlyAt(*shown, 24, 18, 200);
+    EXPECT_GT(brightness(rgbAt(*shown, 80, 60)), 700);
+
+    // The patch's middle, a fifth of the way in from the corner, halves its distance to the
+    // picture's middle.
+    renderer->setTarget(filter.getSourceTarget());
+    renderer->clear(3, Color(0, 0, 0, 1), 0, 1.0f);
+    renderer->setTarget(screen.get());
+    clearPicture();
+    filter.setFade(1);
+    filter.render(nullptr, passNormal);
+    Ref<Image> kept = frame("FeedbackSceneKept");
+    expectPatchOnlyAt(*kept, 52, 39, 200);
+}
+
 TEST_F(ScreenFiltersGl, RadialBlurStreaksTheSceneOutwards)
 {
     ScreenFilter4 filter(renderer.get());
@@ -140,5 +174,6 @@ TEST_F(ScreenFiltersGl, RadialBlurStreaksTheSceneOutwards)
     EXPECT_GT(brightness(rgbAt(*picture, 80, 60)), 600);
     EXPECT_GT(brightness(rgbAt(*picture, 100, 60)), background + 30);
     EXPECT_GT(brightness(rgbAt(*picture, 60, 60)), background + 30);
-    EXPECT_NEAR(brightness(rgbAt(*picture, 4, 4)), background, 6);
+    EXPECT_NEAR(brightness(rgbAt(*picture, 155, 115)), background, 6);
+    expectPatchOnlyAt(*picture, 24, 18, 100);
 }

@@ -9,16 +9,19 @@ namespace sample {
 
 namespace {
 // Thin bright grid lines and dots on pure black, tileable (drawn additive, many repeats).
+// Glowing grid lines with soft edges, bright crossings and dots between them on black,
+// tileable. The lattice adds it at a twelfth of its brightness per plane, so the lines are
+// wide: their glow fills about a sixth of the picture.
 Picture patternAlpha()
 {
     Picture p(256, 256);
     p.paint([](double u, double v) {
-        double lx = std::fabs(std::fmod(u * 4, 1.0) - 0.5), ly = std::fabs(std::fmod(v * 4, 1.0) - 0.5);
-        double line = std::max(smoothstep(0.475, 0.5, lx), smoothstep(0.475, 0.5, ly)) * 0.6;
+        double ex = 0.5 - std::fabs(std::fmod(u * 4, 1.0) - 0.5), ey = 0.5 - std::fabs(std::fmod(v * 4, 1.0) - 0.5);
+        double line = std::max(std::exp(-ex * ex * 600), std::exp(-ey * ey * 600));
         double dx = std::fabs(std::fmod(u * 8, 1.0) - 0.5), dy = std::fabs(std::fmod(v * 8, 1.0) - 0.5);
-        double dot = std::exp(-(dx * dx + dy * dy) * 400);
-        double crossing = lx > 0.47 && ly > 0.47 ? 1.0 : 0.0;
-        return Rgb{0.4, 0.85, 1.0} * line + Rgb{1, 1, 1} * std::max(dot * 0.8, crossing);
+        double dot = std::exp(-(dx * dx + dy * dy) * 120);
+        double crossing = std::exp(-(ex * ex + ey * ey) * 150);
+        return Rgb{0.4, 0.85, 1.0} * line + Rgb{1, 1, 1} * std::max(dot * 0.7, crossing);
     });
     p.clampAll();
     return p;

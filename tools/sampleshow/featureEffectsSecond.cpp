@@ -41,13 +41,14 @@ Picture highlightBlobs()
     return p;
 }
 
-// Sparse specks, tileable: a speck where the hash of a small cell is high.
+// Sparse specks, tileable: a speck where the hash of a texel is high. The fur lays the picture
+// at 120 world units per repeat, so a speck (one hair) is half a unit thick.
 Picture furSpecks()
 {
     Picture p(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            double h = hashUnit(x / 2, y / 2, 303);
+            double h = hashUnit(x, y, 303);
             double cluster = tileFractal(x / 256.0, y / 256.0, 8, 2, 304);
             double g = h > 0.86 - cluster * 0.12 ? 0.55 + 0.45 * hashUnit(x, y, 305) : 0.0;
             p.set(x, y, Rgb{g, g, g});
@@ -179,8 +180,10 @@ Picture knight()
 void furObject(SampleFolder& out)
 {
     VrmlWriter s("furobject");
+    // About 12 units across: the shells reach half a unit out, a twelfth of the radius, so the
+    // coat shows, above all around the outline (on an object 30 across they lay flat flakes).
     s.beginTransform("FurBody");
-    s.shape(blob(140, 0.15, 24, 32), textured("", lit({0.8, 0.55, 0.35}, 0.2)));
+    s.shape(blob(60, 0.15, 24, 32), textured("", lit({0.8, 0.55, 0.35}, 0.2)));
     s.endTransform();
     s.directionalLight("FurSun", 0.8, {1, 0.97, 0.9}, {-0.4, -1, -0.5});
     writeScene(out, "furobject", s);

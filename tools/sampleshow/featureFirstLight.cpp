@@ -59,14 +59,16 @@ Picture tunnelTile()
 void perolObject(SampleFolder& out)
 {
     VrmlWriter s("perolobj1");
+    // Few vertices (about 200): the vertex trails add a chain of links behind every one of
+    // them, and a thousand chains over an object 40 units across add up to a white ball.
     s.beginTransform("PerolBody");
-    s.shape(torusKnot(2, 3, 150, 26, 96, 8), textured("", lit({0.95, 0.35, 0.1}, 0.4, {0.6, 0.6, 0.6})));
+    s.shape(torusKnot(2, 3, 150, 26, 32, 5), textured("", lit({0.95, 0.35, 0.1}, 0.4, {0.6, 0.6, 0.6})));
     s.beginTransform("PerolOrbit");
     s.beginTransform("PerolMoonA", {{185, 0, 0}});
-    s.shape(icosphere(30, 1), textured("", lit({0.15, 0.6, 1.0}, 0.5, {0.7, 0.7, 0.7})));
+    s.shape(icosphere(30, 0), textured("", lit({0.15, 0.6, 1.0}, 0.5, {0.7, 0.7, 0.7})));
     s.endTransform();
     s.beginTransform("PerolMoonB", {{-185, 0, 0}});
-    s.shape(torus(28, 10, 16, 8), textured("", lit({0.3, 1.0, 0.35}, 0.5, {0.7, 0.7, 0.7})));
+    s.shape(torus(28, 10, 10, 4), textured("", lit({0.3, 1.0, 0.35}, 0.5, {0.7, 0.7, 0.7})));
     s.endTransform();
     s.endTransform();
     s.endTransform();

@@ -101,8 +101,13 @@ std::string showScript(bool german)
     for (int effect : effects) {
         s.add(t, 1, "enableEffect(" + std::to_string(effect) + ")");
         // The small ones close up, through the room camera.
-        if (effect == 3 || effect == 4 || effect == 5 || effect == 18 || effect == 30 || effect == 35)
+        if (effect == 3 || effect == 4 || effect == 5 || effect == 18 || effect == 35)
             s.add(t, 1, "setEffectCamera(0)");
+        // The fur reaches half a unit out: it shows only through the object's close-up camera.
+        if (effect == 30) {
+            s.add(t, 1, "setMatrixFromSceneCamera(5, 1, &ObjectCam)");
+            s.add(t, 1, "setEffectCamera(5)");
+        }
         if (effect == 10) s.add(t, 0, "setEffectTime(10, 5)");
         if (effect == 12) s.add(t, 1, "setEffectObjectTransform(1)");
         if (effect == 24) s.add(t + 0.2, 0.6, "setMode2()");
