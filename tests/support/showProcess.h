@@ -4,8 +4,8 @@
 // offscreen video, the dummy sound driver), in a program folder of its own that holds a copy
 // of the sample show. The folder lies alone in a sandbox folder, so that a test can tell
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
-// number of frames has been written (SIGTERM, which SDL turns into the window's close
-// request), or, when it hangs, by a kill after its time limit.
+// number of frames has been written or a number of seconds has passed (SIGTERM, which SDL
+// turns into the window's close request), or, when it hangs, by a kill after its time limit.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +36,8 @@ struct ProgramRunOptions {
     double timeLimitSeconds = 300;
     // Send the quit once out/ holds this many frames (0: never; the run ends by itself).
     int quitAfterFrames = 0;
+    // Send the quit this many seconds after the start (0: never), for runs that write no frames.
+    double quitAfterSeconds = 0;
     // Environment entries NAME=value added for the program.
     std::vector<std::string> environment;
 };
@@ -156,8 +158,9 @@ public:
                 waitpid(child, &status, 0);
                 break;
             }
-            if (options.quitAfterFrames > 0 && !result.quitSent &&
-                int(frames().size()) >= options.quitAfterFrames) {
+            bool quitDue = (options.quitAfterFrames > 0 && int(frames().size()) >= options.quitAfterFrames) ||
+                           (options.quitAfterSeconds > 0 && elapsed >= options.quitAfterSeconds);
+            if (quitDue && !result.quitSent) {
                 kill(child, SIGTERM);
                 result.quitSent = true;
             }
