@@ -4,8 +4,8 @@
 // offscreen video, the dummy sound driver), in a program folder of its own that holds a copy
 // of the sample show. The folder lies alone in a sandbox folder, so that a test can tell
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
-// number of frames has been written (SIGTERM, which SDL turns into the window's close
-// request), or, when it hangs, by a kill after its time limit.
+// number of frames has been written or a number of seconds has passed (SIGTERM, which SDL
+// turns into the window's close request), or, when it hangs, by a kill after its time limit.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +36,11 @@ struct ProgramRunOptions {
     double timeLimitSeconds = 300;
     // Send the quit once out/ holds this many frames (0: never; the run ends by itself).
     int quitAfterFrames = 0;
+    // Send the quit this many seconds after the start (0: never), for runs that write no frames;
+    // with quitAfterOutput, that many seconds after the program first wrote that text (such as
+    // the end of its loading), so that a slow start does not eat the time.
+    double quitAfterSeconds = 0;
+    std::string quitAfterOutput;
     // Environment entries NAME=value added for the program.
     std::vector<std::string> environment;
 };
@@ -145,6 +150,7 @@ public:
             _exit(127);
         }
         auto start = std::chrono::steady_clock::now();
+        double quitClockStart = options.quitAfterOutput.empty() ? 0 : -1; // -1: the text is not out yet
         int status = 0;
         for (;;) {
             pid_t done = waitpid(child, &status, WNOHANG);
@@ -156,8 +162,12 @@ public:
                 waitpid(child, &status, 0);
                 break;
             }
-            if (options.quitAfterFrames > 0 && !result.quitSent &&
-                int(frames().size()) >= options.quitAfterFrames) {
+            if (quitClockStart < 0 && options.quitAfterSeconds > 0 && fileHas(logPath, options.quitAfterOutput))
+                quitClockStart = elapsed;
+            bool quitDue = (options.quitAfterFrames > 0 && int(frames().size()) >= options.quitAfterFrames) ||
+                           (options.quitAfterSeconds > 0 && quitClockStart >= 0 &&
+                            elapsed >= quitClockStart + options.quitAfterSeconds);
+            if (quitDue && !result.quitSent) {
                 kill(child, SIGTERM);
                 result.quitSent = true;
             }
@@ -172,6 +182,13 @@ public:
     }
 
 private:
+    static bool fileHas(const std::filesystem::path& path, const std::string& text)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        return bytes.find(text) != std::string::npos;
+    }
+
     std::filesystem::path sandbox;
     std::filesystem::path folder;
 };

@@ -1,0 +1,298 @@
+// Every configuration the sample show ships, run through the real program (support/
+// showProcess.h): headless, in a program folder of its own, each run ending by itself or by
+// a quit like a closed window, with exit code 0 and a log without missing files; in the test
+// build the program carries the address, leak and undefined-behaviour checkers, whose reports
+// end it with a non-zero exit or a signal. The runs are made cheap by keys in front of each
+// configuration: five frames a second at 160 x 120. What a run must leave is probed: frames
+// that show something and move where the show moves, a container that replaces the data
+// folder, extracted files equal to the originals, packed scenes that read back.
+//
+// What other tests look at closely is not repeated here: the short show's pictures, its
+// frame-for-frame repeat and its German text (tests/modes/playerShowGlTests.cpp); the live
+// replays' pictures and a recorded performance (tests/modes/livePartProgramGlTests.cpp); the
+// viewers' keys and mouse and the scene viewer's end (tests/modes/viewerProgramGlTests.cpp).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Ref.h"
+#include "core/wFile.h"
+#include "io/Image.h"
+#include "io/IniFile.h"
+#include "io/dataPath.h"
+#include "scene/MeshContainer.h"
+#include "support/showProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int frameRate = 5;
+const std::string cheap = "frameRate 5\nrenderOutX 160\nrenderOutY 120\nscreenWidth 160\nscreenHeight 120\n";
+// What the program logs at the end of its loading.
+const std::string loaded = "FileCount:";
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The files below a folder, by path relative to it, with their bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fileBytes(entry.path());
+    return files;
+}
+
+// The program folder's file layer in the test process, as the program sets it up.
+void useProgramFolder(const ProgramFolder& program)
+{
+    setenv("SHOW_PROGRAM_DIR", (program.path().string() + "/").c_str(), 1);
+    initFileIO();
+    containerInUse = false;
+    recordOpenedFiles = false;
+}
+
+// A frame decoded by the program's own JPEG reader.
+Ref<Image> decode(const ProgramFolder& program, const fs::path& frame)
+{
+    useProgramFolder(program);
+    demoConfig.setString("texturePath", String(frame.parent_path().string().c_str()) + "/");
+    Ref<Image> picture(new Image());
+    picture->loadJPG(frame.stem().string().c_str());
+    return picture;
+}
+
+struct Look {
+    int width = 0, height = 0;
+    int brightest = 0; // the highest channel value
+    std::vector<uint32_t> pixels;
+};
+
+Look look(const ProgramFolder& program, const fs::path& frame)
+{
+    Ref<Image> picture = decode(program, frame);
+    Look l;
+    l.width = picture->getWidth();
+    l.height = picture->getHeight();
+    if (picture->isEmpty()) return l;
+    l.pixels.assign(picture->getPixels(), picture->getPixels() + l.width * l.height);
+    for (uint32_t p : l.pixels) l.brightest = std::max({l.brightest, int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)});
+    return l;
+}
+
+// The mean difference of two pictures of one size, per channel value.
+double difference(const Look& a, const Look& b)
+{
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 255;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift : {0, 8, 16}) sum += std::abs(int(a.pixels[i] >> shift & 255) - int(b.pixels[i] >> shift & 255));
+    return sum / (3.0 * a.pixels.size());
+}
+
+// What the log of a sound run never holds: a file not found, a failed load, a fatal report.
+void expectCleanRun(const ProgramRun& run, const std::string& what)
+{
+    EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.output;
+    EXPECT_EQ(run.signal, 0) << what << "\n" << run.output;
+    EXPECT_FALSE(run.hung) << what << "\n" << run.output;
+    for (const char* bad : {"not found", "ould not", "couldn't", "fatal", "ERROR", "failed"})
+        EXPECT_EQ(run.output.find(bad), std::string::npos) << what << ": " << bad << "\n" << run.output;
+}
+
+// Probes the frames of a render-out run: the right size, something drawn in most (a show has
+// its dark moments: its first frame, fades, small effects on black), and, where the show moves,
+// pictures that change over the run.
+void expectFramesShowSomething(const ProgramFolder& program, bool moves, const std::string& what)
+{
+    std::vector<fs::path> frames = program.frames();
+    ASSERT_GE(frames.size(), 2u) << what;
+    // Up to twelve frames spread over the run, the last included.
+    std::vector<Look> looks;
+    size_t step = std::max<size_t>(1, frames.size() / 12);
+    for (size_t i = 0; i < frames.size(); i += step) looks.push_back(look(program, frames[i]));
+    looks.push_back(look(program, frames.back()));
+    int drawn = 0;
+    double largestChange = 0;
+    for (size_t i = 0; i < looks.size(); ++i) {
+        EXPECT_EQ(looks[i].width, 160) << what;
+        EXPECT_EQ(looks[i].height, 120) << what;
+        if (looks[i].brightest > 40) ++drawn;
+        if (i > 0) largestChange = std::max(largestChange, difference(looks[i - 1], looks[i]));
+    }
+    EXPECT_GE(drawn * 2, int(looks.size())) << what << ": " << drawn << " of " << looks.size() << " drawn";
+    if (moves) EXPECT_GT(largestChange, 2.0) << what;
+}
+
+struct ConfigCase {
+    const char* config;
+    int quitAfterFrames = 0;      // 0: the run ends by itself, or after the seconds below
+    double quitAfterSeconds = 0;  // for runs without render-out: seconds after the loading
+    int frames = -1;              // frames a run that ends by itself writes; 0: none at all
+    bool moves = true;            // the pictures change over the run
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.config; }
+
+std::string caseName(const ::testing::TestParamInfo<ConfigCase>& info)
+{
+    std::string name = info.param.config;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+class ProgramConfig : public ::testing::TestWithParam<ConfigCase> {};
+
+// Each configuration in its own program run: a sound exit, and frames that show the mode. The
+// short show (mode8-short) is not among them: tests/modes/playerShowGlTests.cpp runs it through
+// the program to its end, twice, and once in German.
+TEST_P(ProgramConfig, runsCleanlyAndLeavesItsFrames)
+{
+    const ConfigCase& c = GetParam();
+    ProgramFolder program(caseName({c, 0}));
+    program.writeConfig(c.config, cheap);
+    ProgramRunOptions options;
+    options.quitAfterFrames = c.quitAfterFrames;
+    options.quitAfterSeconds = c.quitAfterSeconds;
+    options.quitAfterOutput = loaded;
+    ProgramRun run = program.run(options);
+    expectCleanRun(run, c.config);
+    if (c.quitAfterFrames == 0 && c.quitAfterSeconds == 0) {
+        EXPECT_FALSE(run.quitSent);
+    }
+    if (c.frames == 0) {
+        EXPECT_TRUE(program.frames().empty()) << c.config;
+    } else {
+        if (c.frames > 0) {
+            EXPECT_EQ(int(program.frames().size()), c.frames) << run.output;
+        }
+        expectFramesShowSomething(program, c.moves, c.config);
+    }
+    if (std::string(c.config) == "mode1-live") {
+        // Without the port the run goes on without input, and its (empty) performance is saved.
+        EXPECT_TRUE(fs::exists(program / "data/demo/liverecording.dmo")) << run.output;
+    }
+}
+
+// The whole show at five frames a second: 64 s, the first frame at 0.
+constexpr int wholeShowFrames = 64 * frameRate + 1;
+
+INSTANTIATE_TEST_SUITE_P(SampleShow, ProgramConfig,
+                         ::testing::Values(ConfigCase{"mode8-renderout", 0, 0, wholeShowFrames},
+                                           ConfigCase{"mode8-german", 30},
+                                           ConfigCase{"mode8-sound", 0, 3, 0},
+                                           ConfigCase{"mode8-author", 0, 3, 0},
+                                           ConfigCase{"mode2-viewer", 8, 0, -1, false},
+                                           ConfigCase{"mode2-bones", 10},
+                                           ConfigCase{"mode2-import", 8, 0, -1, false},
+                                           ConfigCase{"mode4-shadows", 10},
+                                           // Without keys the bench shows its grid only.
+                                           ConfigCase{"mode5-bench", 10, 0, -1, false},
+                                           ConfigCase{"mode6-scene"},
+                                           ConfigCase{"mode7-cloth", 10},
+                                           ConfigCase{"mode1-replay", 10},
+                                           ConfigCase{"mode1-short", 10},
+                                           ConfigCase{"mode1-live", 0, 3, 0}),
+                         caseName);
+
+// The three container configurations in their order: a mode-8 run records every file it opens
+// into the container; the show then plays from the container alone, with the data folder moved
+// away, frame for frame as from the files; extracting writes the files back, inside the program
+// folder only, equal to the originals.
+TEST(ProgramContainer, generatedContainerPlaysTheShowAloneAndExtractsTheOriginals)
+{
+    ProgramFolder program("container");
+    // Two frames a second: the whole show twice, so that a file loaded late counts too.
+    const std::string keys = "frameRate 2\n" + cheap;
+    const int wholeShow = 64 * 2 + 1;
+    program.writeConfig("container-generate", keys);
+    ProgramRun generated = program.run();
+    expectCleanRun(generated, "container-generate");
+    ASSERT_TRUE(fs::exists(program / "sampleshow.pkd")) << generated.output;
+    std::map<std::string, std::string> fromFiles;
+    for (const fs::path& frame : program.frames()) fromFiles[frame.filename().string()] = fileBytes(frame);
+    EXPECT_EQ(int(fromFiles.size()), wholeShow);
+
+    fs::rename(program / "data", program / "data.away");
+    program.clearFrames();
+    program.writeConfig("container-use", keys);
+    ProgramRun used = program.run();
+    expectCleanRun(used, "container-use");
+    std::vector<fs::path> frames = program.frames();
+    ASSERT_EQ(frames.size(), fromFiles.size()) << used.output;
+    int differing = 0;
+    for (const fs::path& frame : frames) differing += fileBytes(frame) != fromFiles[frame.filename().string()];
+    EXPECT_EQ(differing, 0) << "frames from the container differ from those from the files";
+    EXPECT_FALSE(fs::exists(program / "data"));
+
+    program.clearFrames();
+    program.writeConfig("container-extract", keys);
+    ProgramRunOptions shortRun;
+    shortRun.quitAfterFrames = 5;
+    ProgramRun extracted = program.run(shortRun);
+    expectCleanRun(extracted, "container-extract");
+    EXPECT_TRUE(program.writtenOutside().empty());
+    std::map<std::string, std::string> written = filesBelow(program / "data");
+    std::map<std::string, std::string> originals = filesBelow(program / "data.away");
+    // What the show loads: its script, its scenes, its pictures and fonts.
+    for (const char* loaded : {"misc/remix.eng", "qln/showroom.qln", "textures/titlecard.jpg"})
+        EXPECT_TRUE(written.count(loaded)) << loaded;
+    for (const auto& [name, bytes] : written) {
+        auto original = originals.find(name);
+        ASSERT_NE(original, originals.end()) << name << " was not among the originals";
+        EXPECT_TRUE(bytes == original->second) << name << " differs from the original";
+    }
+}
+
+// The scene converter's configuration: the program imports the show's VRML scenes and writes
+// them packed, with shadow data; each written file reads back with the program's scene reader
+// and holds the same bytes as the sample show's own packed scenes.
+TEST(ProgramQlnConvert, convertedScenesReadBack)
+{
+    ProgramFolder program("qln");
+    std::map<std::string, std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(program / "data/qln")) {
+        shipped[entry.path().filename().string()] = fileBytes(entry.path());
+        fs::remove(entry.path());
+    }
+    program.writeConfig("qln-convert", cheap);
+    ProgramRunOptions options;
+    options.quitAfterSeconds = 1;
+    options.quitAfterOutput = loaded;
+    ProgramRun run = program.run(options);
+    expectCleanRun(run, "qln-convert");
+
+    std::map<std::string, std::string> converted = filesBelow(program / "data/qln");
+    for (const char* scene : {"showroom.qln", "showobject.qln", "showcams.qln"})
+        EXPECT_TRUE(converted.count(scene)) << scene << "\n" << run.output;
+    useProgramFolder(program);
+    demoConfig.setString("objectPath", "data/qln/");
+    for (const auto& [name, bytes] : converted) {
+        EXPECT_TRUE(bytes == shipped[name]) << name << " differs from the sample show's";
+        std::string stem = fs::path(name).stem().string();
+        String path;
+        ASSERT_TRUE(makeDataPath(path, stem.c_str(), "qln", "qln")) << name;
+        Ref<MeshContainer> scene(new MeshContainer(nullptr));
+        wFile file(path, false);
+        EXPECT_TRUE(scene->importFile(file, stem.c_str())) << name;
+        file.close();
+        EXPECT_GT(scene->getOneMeshCount(), 0) << name;
+    }
+}
+
+} // namespace
