@@ -290,9 +290,12 @@ TEST_F(ScenePartsGl, WaveWall)
 // Red-lit pointers in the dark lattice; with the glow the lattice lines glow over it all.
 TEST_F(ScenePartsGl, PointerLattice)
 {
-    drawScene<PartSTD12>("PointerLattice", 0x000000, 2.0, 3, nullptr, [](const FrameSummary& s, bool glow, int) {
-        EXPECT_GT(s.warm, 0.0005);
-        EXPECT_GT(s.dark, 0.8);
+    drawScene<PartSTD12>("PointerLattice", 0x000000, 2.0, 3, nullptr, [](const FrameSummary& s, bool glow, int frame) {
+        // The pointers, still short in the first frame, show over the glowing lattice later.
+        if (!glow || frame > 0) EXPECT_GT(s.warm, 0.0005);
+        // The lattice's cool glow fills the picture without washing it out.
+        EXPECT_GT(s.meanBlue, s.meanRed + 20);
+        EXPECT_LT(s.white, 0.5);
         EXPECT_GT(s.standingOut, glow ? 0.9 : 0.05);
     });
 }

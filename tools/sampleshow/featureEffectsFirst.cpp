@@ -11,7 +11,8 @@ namespace {
 // Thin bright grid lines and dots on pure black, tileable (drawn additive, many repeats).
 // Glowing grid lines with soft edges, bright crossings and dots between them on black,
 // tileable. The lattice adds it at a twelfth of its brightness per plane, so the lines are
-// wide: their glow fills about a sixth of the picture.
+// wide (their glow fills about a sixth of the picture) but not at full brightness: the
+// many planes seen edge-on, and a glow filter over them, must not add up to white.
 Picture patternAlpha()
 {
     Picture p(256, 256);
@@ -21,7 +22,7 @@ Picture patternAlpha()
         double dx = std::fabs(std::fmod(u * 8, 1.0) - 0.5), dy = std::fabs(std::fmod(v * 8, 1.0) - 0.5);
         double dot = std::exp(-(dx * dx + dy * dy) * 120);
         double crossing = std::exp(-(ex * ex + ey * ey) * 150);
-        return Rgb{0.4, 0.85, 1.0} * line + Rgb{1, 1, 1} * std::max(dot * 0.7, crossing);
+        return (Rgb{0.4, 0.85, 1.0} * line + Rgb{1, 1, 1} * std::max(dot * 0.7, crossing)) * 0.6;
     });
     p.clampAll();
     return p;
