@@ -47,6 +47,12 @@ Ref<MeshContainer> RM_Object::loadObjectIntern(const String& name)
     scene->prepare();
     // A name the file layer refuses gives no path at all; nothing is then written.
     bool generate = demoConfig.getBool("generateQLN") && !qlnPath.isEmpty();
+    if (generate && climbsAboveFolder(qlnPath)) {
+        debugLog(String("RM_Object::loadObjectIntern - the packed scene's path leads above the program folder, "
+                        "generateQLN refused:") +
+                 qlnPath);
+        generate = false;
+    }
     if (generate) {
         wFile file(qlnPath, true);
         if (demoConfig.getBool("ConvQLNWithShadowInformation")) scene->generateShadowData();
