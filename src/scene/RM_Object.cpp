@@ -45,6 +45,8 @@ Ref<MeshContainer> RM_Object::loadObjectIntern(const String& name)
     importer->loadVrml(name);
     Ref<MeshContainer> scene(importer->createMeshContainer());
     scene->prepare();
+    if (scene->getOneMeshCount() == 0)
+        debugLog(String("RM_Object::loadObjectIntern - the scene file holds no meshes:") + name);
     // A name the file layer refuses gives no path at all; nothing is then written.
     bool generate = demoConfig.getBool("generateQLN") && !qlnPath.isEmpty();
     if (generate && climbsAboveFolder(qlnPath)) {
