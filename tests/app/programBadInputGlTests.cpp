@@ -233,7 +233,10 @@ TEST(ProgramBadInput, Configuration)
     runDamages({"config", sceneViewer, ""},
                {
                    {"missing", removed(cfg), {"IniFile::loadIniFile - file not found:demo"}},
-                   {"empty", replaced(cfg, ""), {"IniFile::searchEntry - IniFile variable not found:mode"}},
+                   // Without fastStart the set-up dialog would be shown; headless it says so and stops.
+                   {"empty", replaced(cfg, ""),
+                    {"IniFile::searchEntry - IniFile variable not found:fastStart",
+                     "DialogFrontEnd - no display, set fastStart"}},
                    {"cut in a line", cut(cfg, 0.37), {"IniFile::searchEntry - IniFile variable not found:"}},
                    {"bytes out of range", replaced(cfg, allBytes(4)), {"IniFile::searchEntry - IniFile variable not found:"}},
                    {"a huge picture size", keysInFront("renderOutX 2000000000\nrenderOutY 2000000000"),
@@ -271,10 +274,11 @@ TEST(ProgramBadInput, ActionScripts)
     // the dearest, so the commands with bad parameters share one run.
     const std::string english = "data/misc-short/remix.eng";
     const std::string german = "data/misc-short/remix.ger";
+    // Numbers become slots rounded half up, so slot -5 is -4.
     std::string badCommands = "0 1 displayScene()\n"
                               "0 1 updateScene(&showroom)\n"
                               "0 1 setTimeScale(2147483647, 1)\n"
-                              "0 0 loadImages(-1, &titlecard)\n"
+                              "0 0 loadImages(-5, &titlecard)\n"
                               "0 1e38 IAnimatePosition(1, 1e38, -1e38, 1e39, nan)\n"
                               "0 1 enableEffect(100000)\n"
                               "0 1 noSuchWord(1)\n"
@@ -292,7 +296,7 @@ TEST(ProgramBadInput, ActionScripts)
                    {"bytes out of range", replaced(english, allBytes(8)), {"AktionsSkript::readNextCommand - error"}},
                    {"commands with bad parameters",
                     edited(english, replacing("0 0 loadScene(0, &showroom)\n", "0 0 loadScene(0, &showroom)\n" + badCommands)),
-                    {"parameter not defined", "float expected", "no scene in slot:2147483647", "slot out of range:-1",
+                    {"parameter not defined", "float expected", "no scene in slot:2147483647", "slot out of range:-4",
                      "Could not enable effect:100000", "unknown command, ignored:noSuchWord",
                      "Object not found:nosuchscene", "Object not found:../vrml/showroom",
                      "Image::loadJPG - file not found"}},
