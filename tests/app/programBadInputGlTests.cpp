@@ -52,7 +52,8 @@ void runDamages(const Kind& kind, const std::vector<Damage>& damages)
         folder.writeConfig(kind.config, smallRun + kind.keys);
         damages[index].apply(folder);
         ProgramRunOptions options;
-        options.timeLimitSeconds = 120;
+        // The default time limit: a show player run loads every effect and may take a minute
+        // under the sanitizers on a busy machine.
         options.quitAfterFrames = 1;
         options.environment = {"LP_NUM_THREADS=1"};
         Outcome outcome;
