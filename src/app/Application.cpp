@@ -19,6 +19,7 @@
 #include "host/process/hostClock.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
+#include "io/dataPath.h"
 #include "platform/Midi.h"
 #include "platform/SoundSystem.h"
 #include "platform/Timer.h"
@@ -152,6 +153,12 @@ void Application::readRenderOutSettings()
     if (!renderOut) return;
     if (frameRate <= 0) {
         debugLog("Application::init - frameRate must be above 0, render-out is switched off");
+        renderOut = false;
+        return;
+    }
+    // Frames go where the configuration says, but never above the program folder by ".." steps.
+    if (climbsAboveFolder(renderOutFileName(jpegPrefix, 0))) {
+        fatalError(String("Application::init - jpegPrefix leads above the program folder, refused:") + jpegPrefix);
         renderOut = false;
         return;
     }

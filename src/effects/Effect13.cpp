@@ -110,6 +110,8 @@ void Effect13::addTextureAndRelocAndCharSize(const String& name, int cellWidth, 
             if (length > 0) {
                 table.setSize(length);
                 file.read(table.data(), length);
+            } else {
+                debugLog(String("Effect13::addTextureAndRelocAndCharSize - empty font table:") + name);
             }
         }
         file.close();

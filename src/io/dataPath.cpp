@@ -72,6 +72,26 @@ bool fileExists(const String& path)
     return dataContainer.find(path) != nullptr;
 }
 
+bool climbsAboveFolder(const String& path)
+{
+    int start = 0;
+    int n = baseDirectory.getLength();
+    if (n > 0 && path.getLength() >= n && String(path.getText(), n) == baseDirectory) start = n;
+    else if (hostIsAbsolutePath(path)) return false;
+    int depth = 0;
+    for (int i = start; i <= path.getLength(); ++i) {
+        if (i < path.getLength() && path[i] != '/' && path[i] != '\\') continue;
+        int length = i - start;
+        if (length == 2 && path[start] == '.' && path[start + 1] == '.') {
+            if (--depth < 0) return true;
+        } else if (length > 0 && !(length == 1 && path[start] == '.')) {
+            ++depth;
+        }
+        start = i + 1;
+    }
+    return false;
+}
+
 void recordContainerFile(const String& path)
 {
     if (recordOpenedFiles) dataContainer.addFile(path);

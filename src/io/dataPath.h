@@ -29,3 +29,10 @@ bool fileExists(const String& path);
 
 // While a container is being generated, adds the path to dataContainer; otherwise nothing.
 void recordContainerFile(const String& path);
+
+// True when a path the program is about to write climbs above the folder it starts from: a
+// relative path (taken from the working folder, or from baseDirectory when it begins with it)
+// whose ".." steps lead out of it. Absolute folders a configuration names on purpose stay
+// allowed; a relative name that climbs is refused, so that bad configuration or script data
+// never makes the program write beside its folder.
+bool climbsAboveFolder(const String& path);

@@ -46,6 +46,7 @@ void AktionsSkript::read()
     }
     Tokenizer tokens;
     tokens.loadFile(path);
+    if (tokens.getLength() == 0) debugLog(String("AktionsSkript::read - empty file, no commands:") + path);
     int position = 0;
     while (position < tokens.getLength()) readNextCommand(tokens, position);
 }

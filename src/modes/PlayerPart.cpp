@@ -181,6 +181,8 @@ void PlayerPart::loadResources()
                 loadSceneCommand(c);
             else if (c.word == "loadImages")
                 loadImagesCommand(c);
+            else if (!isCommandWord(c.word) && !(c.word == "deutsch"))
+                debugLog(String("PlayerPart::loadResources - unknown command, ignored:") + c.word);
         }
     }
     resetRenderSettings();

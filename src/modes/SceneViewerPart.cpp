@@ -1,6 +1,7 @@
 #include "modes/SceneViewerPart.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/LoadingScreen.h"
 #include "app/resourceRenderer.h"
@@ -144,6 +145,7 @@ void SceneViewerPart::init()
     fog->setFogRange(0, 6.1f);
 
     int nodeCount = scene ? scene->getOneMeshCount() : 0;
+    std::vector<bool> textPlaced(size_t(textObjects->getCount()), false);
     for (int i = 0; i < nodeCount; ++i) {
         Ref<OneMesh> node = scene->getOneMesh(i);
         node->setPreRenderCallback(&SceneViewerPart::meshPreRender, i, this);
@@ -156,9 +158,13 @@ void SceneViewerPart::init()
             if (textObjects->get(j)->name == node->getName()) {
                 node->setPreRenderCallback(&SceneViewerPart::textMeshPreRender, j, this);
                 node->setPostRenderCallback(nullptr, 0, nullptr);
+                textPlaced[size_t(j)] = true;
             }
         }
     }
+    for (int j = 0; j < textObjects->getCount(); ++j)
+        if (!textPlaced[size_t(j)] && scene)
+            debugLog(String("SceneViewerPart::init - no mesh for the text object:") + textObjects->get(j)->name);
 
     Ref<DirectionalRenderLight> textLight(new DirectionalRenderLight(renderer));
     textLight->setDiffuse(Color(0, 0.5f, 1, 1));
@@ -261,12 +267,13 @@ void SceneViewerPart::applyTimeStamps()
             }
             meshColorFades[index] = record;
             int nodeCount = scene ? std::min(scene->getOneMeshCount(), fadeIndex.getCount()) : 0;
-            for (int i = 0; i < nodeCount; ++i) {
-                if (scene->getOneMesh(i)->getName() == entry->meshName) {
-                    fadeIndex[i] = index;
-                    break;
-                }
+            bool named = false;
+            for (int i = 0; i < nodeCount && !named; ++i) {
+                named = scene->getOneMesh(i)->getName() == entry->meshName;
+                if (named) fadeIndex[i] = index;
             }
+            if (!named && scene)
+                debugLog(String("SceneViewerPart::applyTimeStamps - no mesh named:") + entry->meshName);
             break;
         }
         case TimeStamp::end: postQuit(); break;

@@ -12,5 +12,6 @@ bool loadTextRecordFile(const String& name, const char* reader, Tokenizer& token
     }
     recordContainerFile(path);
     tokens.loadFile(path);
+    if (tokens.getLength() == 0) debugLog(String(reader) + "::read - empty file:" + name);
     return true;
 }

@@ -78,6 +78,11 @@ void Midi::loadDemo()
 void Midi::saveDemo()
 {
     if (playback || !demoConfig.getBool("saveDemo")) return;
+    if (climbsAboveFolder(recordingPath)) {
+        debugLog(String("Midi::saveDemo - the recording's path leads above the program folder, not saved:") +
+                 recordingPath);
+        return;
+    }
     wFile file(recordingPath, true);
     if (!file.isOpen()) return;
     events.serialize(file);

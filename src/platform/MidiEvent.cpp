@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/wFile.h"
 
 void MidiEvent::serialize(wFile& file)
@@ -54,6 +55,10 @@ void MidiEventList::serialize(wFile& file)
 void MidiEventList::import(wFile& file)
 {
     clear();
+    if (file.isOpen() && file.remaining() < 4) {
+        debugLog("MidiEventList::import - the recording has no event count, it is empty");
+        return;
+    }
     int32_t count = 0;
     file.read(&count, 4);
     if (count < 0 || (long long)count * MidiEvent::recordBytes > (long long)file.remaining()) {

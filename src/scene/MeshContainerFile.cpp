@@ -79,8 +79,10 @@ std::vector<bool> meshRecords(const Array<Ref<OneMesh>>& nodes)
 // The numbers of a mesh record that reach the device: points, normals, colours, materials.
 void keepMeshFinite(Mesh& mesh)
 {
-    if (mesh.vertices.getCount() > 0) keepFinite(&mesh.vertices[0].x, 3 * mesh.vertices.getCount());
-    if (mesh.normals.getCount() > 0) keepFinite(&mesh.normals[0].x, 3 * mesh.normals.getCount());
+    // Vector3 carries the object header in front of its coordinates, so the coordinates of a
+    // list are not one run of floats: each element is checked on its own.
+    for (Vector3& v : mesh.vertices) keepFinite(&v.x, 3);
+    for (Vector3& n : mesh.normals) keepFinite(&n.x, 3);
     for (Color& c : mesh.colors) keepFinite(&c.r, 4);
     for (Material& m : mesh.materials) {
         for (Color* c : {&m.diffuse, &m.ambient, &m.specular, &m.emissive}) keepFinite(&c->r, 4);

@@ -45,8 +45,16 @@ Ref<MeshContainer> RM_Object::loadObjectIntern(const String& name)
     importer->loadVrml(name);
     Ref<MeshContainer> scene(importer->createMeshContainer());
     scene->prepare();
+    if (scene->getOneMeshCount() == 0)
+        debugLog(String("RM_Object::loadObjectIntern - the scene file holds no meshes:") + name);
     // A name the file layer refuses gives no path at all; nothing is then written.
     bool generate = demoConfig.getBool("generateQLN") && !qlnPath.isEmpty();
+    if (generate && climbsAboveFolder(qlnPath)) {
+        debugLog(String("RM_Object::loadObjectIntern - the packed scene's path leads above the program folder, "
+                        "generateQLN refused:") +
+                 qlnPath);
+        generate = false;
+    }
     if (generate) {
         wFile file(qlnPath, true);
         if (demoConfig.getBool("ConvQLNWithShadowInformation")) scene->generateShadowData();
