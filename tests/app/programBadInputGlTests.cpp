@@ -331,6 +331,12 @@ TEST(ProgramBadInput, TimingScriptAndTextObjects)
                     {"MeshContainer::getOneCameraByName - camera:NoSuchCamera not found",
                      "SceneViewerPart::applyTimeStamps - no mesh named:NoSuchBox",
                      "SceneViewerPart::init - no mesh for the text object:NoSuchSign"}},
+                   {"huge numbers, a text of a million bytes",
+                    both(edited(script, replacing("0 fog plane 600", "0 fog plane 1e39 time -1e38\n0 cam scaling 1e38\n"
+                                                                     "-5 cam time 3")),
+                         edited(texts, replacing("\"SAMPLE SHOW\"", "\"" + std::string(1 << 20, 'M') + "\""))),
+                    // Numbers are taken as they are; a long text is cut.
+                    {"TextLine::read - text cut to 1024 characters"}},
                });
 }
 

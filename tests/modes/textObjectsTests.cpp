@@ -20,7 +20,7 @@ struct Group {
 TEST(TextObjects, GroupsAndLines)
 {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<Group> groups;
     };
     const std::vector<Case> cases = {
@@ -36,9 +36,12 @@ TEST(TextObjects, GroupsAndLines)
         {"Empty { } Full { \"Y\" 1 1 0 }", {{"Empty", {}, {}}, {"Full", {"Y"}, {{1, 1, 0}}}}},
         // Names are compared exactly, so they keep their case.
         {"sign01 { \"a\" 0 0 0 }", {{"sign01", {"a"}, {{0, 0, 0}}}}},
+        // A text longer than any screen shows is cut, so that drawing it cannot stall a frame.
+        {"Long { \"" + std::string(5000, 'M') + "\" 1 2 3 }",
+         {{"Long", {std::string(TextLine::maxLength, 'M')}, {{1, 2, 3}}}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 80));
         CaptureLog log;
         TextObjects objects;
         Tokens t(c.text);
