@@ -215,14 +215,7 @@ void Renderer::clear(int flags, Color color, int ignored, float z)
 {
     if (!device) return;
     uint32_t bits = static_cast<uint32_t>(flags) & (Clear::Target | Clear::ZBuffer | Clear::Stencil);
-    // Every depth surface has the device's depth format: with a stencil it is always cleared;
-    // without one, a clear that asks for it clears the rest (the device refuses the whole clear
-    // otherwise, leaving the picture and depth of the frame before).
-    if (settings->stencil) {
-        bits |= Clear::Stencil;
-    } else {
-        bits &= ~Clear::Stencil;
-    }
+    if (settings->stencil) bits |= Clear::Stencil;
     device->clear(bits, color.toARGB(), z, 128);
 }
 
