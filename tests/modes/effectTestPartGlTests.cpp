@@ -214,16 +214,17 @@ TEST_F(EffectBenchRun, EveryKeyShowsItsEffectWhileHeldInsideTheMirrorAndTheProje
         EXPECT_LT(std::abs(triangles[probedFrame(i) + 1] - triangles[2]), 10);
     }
 
-    // The mirror floor draws the effect again below the floor and tints the picture: more of
-    // it changes than with the effect alone.
+    // The mirror floor draws the effect again below the floor and tints the picture: the
+    // lower half, below the floor, differs from the effect alone almost everywhere (the lattice
+    // alone already changes nearly all of the picture, so a share against the idle frame
+    // cannot grow).
     auto at = [](const char* name) {
         for (size_t i = 0; i < steps().size(); ++i)
             if (std::string(steps()[i].name) == name) return probedFrame(i);
         return 0;
     };
     Ref<Image> alone = program->frame(at("C Effect1")), mirrored = program->frame(at("B with C"));
-    EXPECT_GT(changedShare(*mirrored, *idle, 40, 0, textBottom, 1, 1),
-              changedShare(*alone, *idle, 40, 0, textBottom, 1, 1) + 0.2);
+    EXPECT_GT(changedShare(*mirrored, *alone, 40, 0, 0.5f, 1, 1), 0.6);
     EXPECT_GT(triangles[at("B with C")], triangles[at("C Effect1")]);
     // The projector draws the scene twice more and its model; the sky box stays lit.
     EXPECT_GT(triangles[at("Shift N Effect37")], triangles[2] + 100);
