@@ -136,7 +136,9 @@ void expectFramesShowSomething(const ProgramFolder& program, bool moves, const s
         if (i > 0) largestChange = std::max(largestChange, difference(looks[i - 1], looks[i]));
     }
     EXPECT_GE(drawn * 2, int(looks.size())) << what << ": " << drawn << " of " << looks.size() << " drawn";
-    if (moves) EXPECT_GT(largestChange, 2.0) << what;
+    if (moves) {
+        EXPECT_GT(largestChange, 2.0) << what;
+    }
 }
 
 struct ConfigCase {
