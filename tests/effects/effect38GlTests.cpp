@@ -14,31 +14,6 @@
 
 namespace {
 
-// An upright board of 400 x 400 units around its origin, facing -z: its upper half red, its
-// lower half green.
-Ref<Mesh> twoColourBoard(Renderer* renderer)
-{
-    Ref<Mesh> mesh(new Mesh);
-    mesh->setNumberOfMaterials(1);
-    mesh->setNumberOfVertices(6);
-    mesh->getVertex(0)->set(-200, -200, 0);
-    mesh->getVertex(1)->set(200, -200, 0);
-    mesh->getVertex(2)->set(200, 0, 0);
-    mesh->getVertex(3)->set(-200, 0, 0);
-    mesh->getVertex(4)->set(200, 200, 0);
-    mesh->getVertex(5)->set(-200, 200, 0);
-    mesh->addColors(2, false);
-    mesh->getColor(0)->set(1, 0.1f, 0.1f, 1);
-    mesh->getColor(1)->set(0.1f, 1, 0.1f, 1);
-    mesh->setNumberOfFaces(4);
-    mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(1, 1, 1);
-    mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(1, 1, 1);
-    mesh->getFace(2)->setVertexIndices(3, 2, 4)->setColorIndices(0, 0, 0);
-    mesh->getFace(3)->setVertexIndices(4, 5, 3)->setColorIndices(0, 0, 0);
-    mesh->createMeshDisplay(renderer, false);
-    return mesh;
-}
-
 // In the reflection pass it clears to its sky colour; in every pass it draws the board when
 // asked, then forwards the pass to the water.
 class SkyMode : public MainPart {
@@ -46,7 +21,7 @@ public:
     SkyMode(Renderer* renderer, Effect38* water) : MainPart(renderer), renderer(renderer), water(water)
     {
         setCurrent();
-        board = twoColourBoard(renderer);
+        board = twoColourPanel(renderer, 200);
     }
     void render(Object* caller, int pass) override
     {

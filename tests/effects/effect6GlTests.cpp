@@ -13,37 +13,12 @@
 
 namespace {
 
-// A panel of 200 x 200 units from the floor upwards, facing the eye: its lower half green, its
-// upper half red.
-Ref<Mesh> twoColourPanel(Renderer* renderer)
-{
-    Ref<Mesh> mesh(new Mesh);
-    mesh->setNumberOfMaterials(1);
-    mesh->setNumberOfVertices(6);
-    mesh->getVertex(0)->set(-100, -100, 0);
-    mesh->getVertex(1)->set(100, -100, 0);
-    mesh->getVertex(2)->set(100, 0, 0);
-    mesh->getVertex(3)->set(-100, 0, 0);
-    mesh->getVertex(4)->set(100, 100, 0);
-    mesh->getVertex(5)->set(-100, 100, 0);
-    mesh->addColors(2, false);
-    mesh->getColor(0)->set(1, 0.1f, 0.1f, 1);
-    mesh->getColor(1)->set(0.1f, 1, 0.1f, 1);
-    mesh->setNumberOfFaces(4);
-    mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(1, 1, 1);
-    mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(1, 1, 1);
-    mesh->getFace(2)->setVertexIndices(3, 2, 4)->setColorIndices(0, 0, 0);
-    mesh->getFace(3)->setVertexIndices(4, 5, 3)->setColorIndices(0, 0, 0);
-    mesh->createMeshDisplay(renderer, false);
-    return mesh;
-}
-
 class PanelMode : public MainPart {
 public:
     PanelMode(Renderer* renderer, Effect6* floor) : MainPart(renderer), renderer(renderer), floor(floor)
     {
         setCurrent();
-        panel = twoColourPanel(renderer);
+        panel = twoColourPanel(renderer, 100);
     }
     void render(Object* caller, int pass) override
     {

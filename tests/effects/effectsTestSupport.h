@@ -18,6 +18,7 @@
 #include "core/mathHelpers.h"
 #include "effects/Effect.h"
 #include "render/CubeTexture.h"
+#include "render/Mesh.h"
 #include "render/RenderTarget.h"
 #include "render/RM_Texture.h"
 #include "render/SphereMapTexture.h"
@@ -124,6 +125,31 @@ protected:
         DataFolderTest::TearDown();
     }
 };
+
+// An upright panel of 2 * half x 2 * half units around its origin, in the xy plane: its lower
+// half green, its upper half red, so that a mirrored copy shows its colours the other way round.
+inline Ref<Mesh> twoColourPanel(Renderer* renderer, float half)
+{
+    Ref<Mesh> mesh(new Mesh);
+    mesh->setNumberOfMaterials(1);
+    mesh->setNumberOfVertices(6);
+    mesh->getVertex(0)->set(-half, -half, 0);
+    mesh->getVertex(1)->set(half, -half, 0);
+    mesh->getVertex(2)->set(half, 0, 0);
+    mesh->getVertex(3)->set(-half, 0, 0);
+    mesh->getVertex(4)->set(half, half, 0);
+    mesh->getVertex(5)->set(-half, half, 0);
+    mesh->addColors(2, false);
+    mesh->getColor(0)->set(1, 0.1f, 0.1f, 1);
+    mesh->getColor(1)->set(0.1f, 1, 0.1f, 1);
+    mesh->setNumberOfFaces(4);
+    mesh->getFace(0)->setVertexIndices(0, 1, 2)->setColorIndices(1, 1, 1);
+    mesh->getFace(1)->setVertexIndices(2, 3, 0)->setColorIndices(1, 1, 1);
+    mesh->getFace(2)->setVertexIndices(3, 2, 4)->setColorIndices(0, 0, 0);
+    mesh->getFace(3)->setVertexIndices(4, 5, 3)->setColorIndices(0, 0, 0);
+    mesh->createMeshDisplay(renderer, false);
+    return mesh;
+}
 
 // The generated sample show as the program folder, read by the program's own readers.
 inline void useSampleShow()
