@@ -82,11 +82,6 @@ struct GlBench {
     GlDevice* device() { return dynamic_cast<GlDevice*>(renderer->getDevice()); }
 };
 
-double secondsOf(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A mesh part: a few triangles with position, normal, diffuse and one texture set.
 struct Part {
     Ref<VertexBuffer> vb;
@@ -112,6 +107,35 @@ Part makePart(Renderer* r, int triangles, float z)
     for (int i = 0; i < 3 * triangles; i++) idx[i] = i;
     p.ib->unLockInt(false);
     return p;
+}
+
+// The typical pass's requests for every part sent straight to the device, without the
+// Renderer's state cache; withBlendStates adds the blend and normal states the recording
+// pass sets as well.
+void sendPartsStraight(GfxDevice* d, const std::vector<Part>& parts, const std::shared_ptr<GfxTexture>& texture,
+                       bool withBlendStates)
+{
+    for (size_t i = 0; i < parts.size(); i++) {
+        d->setRenderState(RenderState::Lighting, (i % 4) != 0);
+        d->setRenderState(RenderState::CullMode, (i % 8) == 0 ? 1 : 3);
+        d->setRenderState(RenderState::ZWriteEnable, 1);
+        d->setRenderState(RenderState::AlphaBlendEnable, 0);
+        if (withBlendStates) {
+            d->setRenderState(RenderState::SrcBlend, 2);
+            d->setRenderState(RenderState::DestBlend, 1);
+            d->setRenderState(RenderState::BlendOp, 1);
+            d->setRenderState(RenderState::NormalizeNormals, 1);
+        }
+        d->setTextureStageState(0, StageState::ColorOp, 4);
+        d->setTextureStageState(0, StageState::ColorArg1, 2);
+        d->setTextureStageState(0, StageState::ColorArg2, 0);
+        d->setTexture(0, texture);
+        d->setTransform(worldTransform(0), Matrix(Vector3(float(i), 0, 5)));
+        d->setStreamSource(0, parts[i].vb->getD3DBuffer(), 36);
+        d->setVertexFormat(parts[i].vb->getFormat()->getFVF());
+        d->setIndices(parts[i].ib->getD3DBuffer(), 0);
+        d->drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 120, 0, 40);
+    }
 }
 
 // One pass as mesh display draws it: per part the material's states (most of them the same
@@ -191,25 +215,7 @@ void BM_UncachedTypicalPass(benchmark::State& state)
     for (auto _ : state) {
         b.device()->clearRecords();
         d->beginScene();
-        for (size_t i = 0; i < parts.size(); i++) {
-            d->setRenderState(RenderState::Lighting, (i % 4) != 0);
-            d->setRenderState(RenderState::CullMode, (i % 8) == 0 ? 1 : 3);
-            d->setRenderState(RenderState::ZWriteEnable, 1);
-            d->setRenderState(RenderState::AlphaBlendEnable, 0);
-            d->setRenderState(RenderState::SrcBlend, 2);
-            d->setRenderState(RenderState::DestBlend, 1);
-            d->setRenderState(RenderState::BlendOp, 1);
-            d->setRenderState(RenderState::NormalizeNormals, 1);
-            d->setTextureStageState(0, StageState::ColorOp, 4);
-            d->setTextureStageState(0, StageState::ColorArg1, 2);
-            d->setTextureStageState(0, StageState::ColorArg2, 0);
-            d->setTexture(0, texture);
-            d->setTransform(worldTransform(0), Matrix(Vector3(float(i), 0, 5)));
-            d->setStreamSource(0, parts[i].vb->getD3DBuffer(), 36);
-            d->setVertexFormat(parts[i].vb->getFormat()->getFVF());
-            d->setIndices(parts[i].ib->getD3DBuffer(), 0);
-            d->drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 120, 0, 40);
-        }
+        sendPartsStraight(d, parts, texture, true);
         d->endScene();
     }
 }
@@ -269,21 +275,7 @@ void BM_UncachedTypicalPassGl(benchmark::State& state)
     auto frame = [&] {
         d->clear(Clear::Target | Clear::ZBuffer, 0xFF000000u, 1, 0);
         d->beginScene();
-        for (size_t i = 0; i < parts.size(); i++) {
-            d->setRenderState(RenderState::Lighting, (i % 4) != 0);
-            d->setRenderState(RenderState::CullMode, (i % 8) == 0 ? 1 : 3);
-            d->setRenderState(RenderState::ZWriteEnable, 1);
-            d->setRenderState(RenderState::AlphaBlendEnable, 0);
-            d->setTextureStageState(0, StageState::ColorOp, 4);
-            d->setTextureStageState(0, StageState::ColorArg1, 2);
-            d->setTextureStageState(0, StageState::ColorArg2, 0);
-            d->setTexture(0, texture);
-            d->setTransform(worldTransform(0), Matrix(Vector3(float(i), 0, 5)));
-            d->setStreamSource(0, parts[i].vb->getD3DBuffer(), 36);
-            d->setVertexFormat(parts[i].vb->getFormat()->getFVF());
-            d->setIndices(parts[i].ib->getD3DBuffer(), 0);
-            d->drawIndexedPrimitive(PrimitiveType::TriangleList, 0, 120, 0, 40);
-        }
+        sendPartsStraight(d, parts, texture, false);
         d->endScene();
         glFinish();
     };
