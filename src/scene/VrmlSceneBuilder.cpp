@@ -50,6 +50,54 @@ bool indexAt(const VrmlSectionList* list, int i, int& value)
 
 bool inside(int value, int count) { return value >= 0 && value < count; }
 
+// The faces of an index array: the runs of entries between its -1s; the last run needs no -1
+// after it. A run without entries makes no face.
+class IndexFaces {
+public:
+    explicit IndexFaces(const VrmlSectionList* list) : list(list)
+    {
+        int count = list ? list->getCount() : 0;
+        int start = 0;
+        for (int i = 0; i <= count; ++i) {
+            if (i < count && (*list)[i].getInt() != -1) continue;
+            if (i > start) runs.push_back({start, i - start});
+            start = i + 1;
+        }
+    }
+
+    int count() const { return int(runs.size()); }
+
+    int corners(int face) const { return face < count() ? runs[size_t(face)].corners : 0; }
+
+    // Corner k of a face, when the array holds it.
+    bool corner(int face, int k, int& value) const
+    {
+        if (face >= count() || k >= runs[size_t(face)].corners) return false;
+        value = (*list)[runs[size_t(face)].start + k].getInt();
+        return true;
+    }
+
+    // The fan triangle j of a face (corners 0, j and j + 1) in the opposite order, when the
+    // array holds all three; the result is left as it was otherwise.
+    bool triangle(int face, int j, int* result) const
+    {
+        int a = 0, b = 0, c = 0;
+        if (!corner(face, j + 1, a) || !corner(face, j, b) || !corner(face, 0, c)) return false;
+        result[0] = a;
+        result[1] = b;
+        result[2] = c;
+        return true;
+    }
+
+private:
+    struct Run {
+        int start;
+        int corners;
+    };
+    const VrmlSectionList* list;
+    std::vector<Run> runs;
+};
+
 class SceneBuilder {
 public:
     SceneBuilder(MeshContainer& scene, Renderer* renderer) : scene(scene), renderer(renderer) {}
@@ -367,92 +415,83 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
         textureCount = 1;
     }
 
-    // The accepted input is triangles, each closed by one -1. A larger polygon, or a corner that
-    // names a point, normal, colour or texture point this face set does not have, drops its face.
+    // Each polygon becomes a fan of triangles around its first corner; the texture, normal and
+    // colour corners of an index array with faces of its own follow the same fan. A face that
+    // has fewer than three corners, or a corner that names a point, normal, colour or texture
+    // point this face set does not have, is dropped alone.
+    IndexFaces polygons(coordIndex);
+    IndexFaces textureCorners(texCoordIndex);
+    IndexFaces normalCorners(normalPerVertex ? normalIndex : nullptr);
+    IndexFaces colorCorners(colorPerVertex ? colorIndex : nullptr);
     std::vector<int> kept;
-    bool polygons = false;
-    bool outside = false;
-    int groups = coordIndex->getCount() / 4;
-    for (int i = 0; i < groups; ++i) {
-        int close = 0;
-        indexAt(coordIndex, 4 * i + 3, close);
-        if (close != -1) {
-            polygons = true;
-            continue;
-        }
-        bool fits = true;
-        for (int k = 0; k < 3; ++k) {
+    int faceCount = 0;
+    bool dropped = false;
+    for (int p = 0; p < polygons.count(); ++p) {
+        int corners = polygons.corners(p);
+        bool fits = corners >= 3;
+        for (int k = 0; fits && k < corners; ++k) {
             int v = -1;
-            indexAt(coordIndex, 4 * i + k, v);
-            fits = fits && inside(v, pointCount);
+            polygons.corner(p, k, v);
+            fits = inside(v, pointCount);
             int t = 0;
-            if (indexAt(texCoordIndex, 4 * i + k, t)) fits = fits && inside(t, textureCount);
+            if (textureCorners.corner(p, k, t)) fits = fits && inside(t, textureCount);
             int n = 0;
-            if (normalIndex && normalPerVertex && indexAt(normalIndex, 4 * i + k, n))
-                fits = fits && inside(n, normalCount);
+            if (normalCorners.corner(p, k, n)) fits = fits && inside(n, normalCount);
             int c = 0;
-            if (colorIndex && colorPerVertex && indexAt(colorIndex, 4 * i + k, c)) fits = fits && inside(c, colorCount);
+            if (colorCorners.corner(p, k, c)) fits = fits && inside(c, colorCount);
         }
+        // One index per face when the values are not per vertex.
         int n = 0;
-        if (normalIndex && !normalPerVertex && indexAt(normalIndex, i, n)) fits = fits && inside(n, normalCount);
+        if (normalIndex && !normalPerVertex && indexAt(normalIndex, p, n)) fits = fits && inside(n, normalCount);
         int c = 0;
-        if (colorIndex && !colorPerVertex && indexAt(colorIndex, i, c)) fits = fits && inside(c, colorCount);
+        if (colorIndex && !colorPerVertex && indexAt(colorIndex, p, c)) fits = fits && inside(c, colorCount);
         if (fits) {
-            kept.push_back(i);
+            kept.push_back(p);
+            faceCount += corners - 2;
         } else {
-            outside = true;
+            dropped = true;
         }
     }
-    if (polygons) {
-        debugLog(String("VrmlImport::createMeshContainer - polygons with more than three corners skipped in:") +
-                 section.name);
-    }
-    if (outside) {
-        debugLog(String("VrmlImport::createMeshContainer - faces with indices out of range dropped in:") +
+    if (dropped) {
+        debugLog(String("VrmlImport::createMeshContainer - faces of fewer than three corners or with indices out "
+                        "of range dropped in:") +
                  section.name);
     }
 
-    int faceCount = int(kept.size());
     // One texture face per face, so that channel 0 stays aligned for the face sets after this one.
     TexFaceSet& texFaces = *mesh.getTexFaceSet(0);
     texFaces.add(faceCount, true);
     mesh.addFaces(faceCount, true);
-    for (int f = 0; f < faceCount; ++f) {
-        int i = kept[size_t(f)];
-        int c[3] = {0, 0, 0};
-        for (int k = 0; k < 3; ++k) indexAt(coordIndex, 4 * i + k, c[k]);
-        Face& face = *mesh.getFace(f);
-        face.setVertexIndices(c[2], c[1], c[0]);
+    int f = 0;
+    for (int p : kept) {
+        for (int j = 1; j + 1 < polygons.corners(p); ++j, ++f) {
+            // The triangle of corners 0, j, j + 1, turned the other way round for scene space.
+            int c[3] = {0, 0, 0};
+            polygons.triangle(p, j, c);
+            Face& face = *mesh.getFace(f);
+            face.setVertexIndices(c[0], c[1], c[2]);
 
-        int n[3] = {0, 0, 0};
-        if (normalPerVertex) {
-            if (indexAt(normalIndex, 4 * i + 2, n[0]) && indexAt(normalIndex, 4 * i + 1, n[1]) &&
-                indexAt(normalIndex, 4 * i, n[2])) {
-                face.setNormalIndices(n[0], n[1], n[2]);
+            int n[3] = {0, 0, 0};
+            if (normalPerVertex) {
+                if (normalCorners.triangle(p, j, n)) face.setNormalIndices(n[0], n[1], n[2]);
+            } else if (indexAt(normalIndex, p, n[0])) {
+                face.setNormalIndices(n[0], n[0], n[0]);
             }
-        } else if (indexAt(normalIndex, i, n[0])) {
-            face.setNormalIndices(n[0], n[0], n[0]);
-        }
 
-        int t[3] = {0, 0, 0};
-        if (!(indexAt(texCoordIndex, 4 * i + 2, t[0]) && indexAt(texCoordIndex, 4 * i + 1, t[1]) &&
-              indexAt(texCoordIndex, 4 * i, t[2]))) {
-            t[0] = t[1] = t[2] = 0;
-        }
-        texFaces.get(f)->setIndices(t[0], t[1], t[2])->addSetBase(&mesh, 0);
+            int t[3] = {0, 0, 0};
+            textureCorners.triangle(p, j, t);
+            texFaces.get(f)->setIndices(t[0], t[1], t[2])->addSetBase(&mesh, 0);
 
-        int k[3] = {0, 0, 0};
-        if (colorPerVertex) {
-            if (indexAt(colorIndex, 4 * i + 2, k[0]) && indexAt(colorIndex, 4 * i + 1, k[1]) &&
-                indexAt(colorIndex, 4 * i, k[2])) {
-                face.setColorIndices(k[0], k[1], k[2]);
+            int k[3] = {0, 0, 0};
+            if (colorPerVertex) {
+                if (colorCorners.triangle(p, j, k)) face.setColorIndices(k[0], k[1], k[2]);
+            } else if (indexAt(colorIndex, p, k[0])) {
+                face.setColorIndices(k[0], k[0], k[0]);
             }
-        } else if (indexAt(colorIndex, i, k[0])) {
-            face.setColorIndices(k[0], k[0], k[0]);
-        }
 
-        face.setMaterial(m);
-        face.addMeshBases(&mesh);
+            face.setMaterial(m);
+            face.addMeshBases(&mesh);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // VRML scenes built and drawn on the GL device: a lit, textured text scene whose culling
 // follows ccw, and the sample show's importer scene seen through its own camera.
 
+#include <algorithm>
+
 #include "../tools/sampleTestSupport.h"
 #include "scene/RM_Object.h"
 #include "sceneGraphGlSupport.h"
@@ -70,6 +72,93 @@ TEST_F(VrmlSceneGl, ALitTexturedSceneIsCulledByItsWinding)
         EXPECT_GE(litColours(picture, 40, 70, 4), 2);
         EXPECT_EQ(isBackground(at(picture, 120, 70)), !c.rightDrawn) << std::hex << at(picture, 120, 70);
         EXPECT_TRUE(isBackground(at(picture, 80, 20)));
+    }
+}
+
+// A flat 40 x 30 panel tiled by quads, two triangles, a pentagon and the triangle its cut corner
+// leaves, the last quad without its -1, each face in its own colour, culled by its winding: seen
+// head-on it covers its rectangle without a hole, from the packed record as from VRML.
+TEST_F(VrmlSceneGl, APanelOfPolygonsIsDrawnWhole)
+{
+    // Grid point (c, r) is r * 5 + c at x = -20 + 10c, y = -15 + 10r; point 20 is (0, 10).
+    std::string points;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 5; ++c) points += std::to_string(-20 + 10 * c) + " " + std::to_string(-15 + 10 * r) + " 0, ";
+    }
+    points += "0 10 0";
+    auto quad = [](int c, int r) {
+        int p = r * 5 + c;
+        return std::to_string(p) + " " + std::to_string(p + 1) + " " + std::to_string(p + 6) + " " +
+               std::to_string(p + 5);
+    };
+    std::string faces = quad(0, 0) + " -1 " + quad(1, 0) + " -1 " + quad(2, 0) + " -1 " + quad(3, 0) + " -1 " +
+                        quad(0, 1) + " -1 6 7 12 -1 6 12 11 -1 " + quad(2, 1) + " -1 " + quad(3, 1) + " -1 " +
+                        "10 12 20 16 15 -1 20 17 16 -1 " + quad(2, 2) + " -1 " + quad(3, 2);
+    const int polygons = 13;
+    const int triangles = 24;
+    std::string colours, colourIndex, normalIndex;
+    for (int i = 0; i < polygons; ++i) {
+        normalIndex += "0 ";
+        float r = float(i % 3) / 2, g = float(i % 5) / 4, b = float(i % 2);
+        colours += std::to_string(0.4f + 0.6f * r) + " " + std::to_string(0.4f + 0.6f * g) + " " +
+                   std::to_string(0.4f + 0.6f * b) + ", ";
+        colourIndex += std::to_string(i) + " ";
+    }
+    const std::string text = "DEF Sun DirectionalLight { on TRUE direction 0 0 -1 } "
+                             "DEF Panel Transform { children [ Shape { appearance Appearance { material Material { "
+                             "diffuseColor 1 1 1 } } geometry DEF Tiles IndexedFaceSet { ccw TRUE colorPerVertex FALSE "
+                             "coord Coordinate { point [ " + points + " ] } coordIndex [ " + faces +
+                             " ] color Color { color [ " + colours + " ] } colorIndex [ " + colourIndex +
+                             " ] normal Normal { vector [ 0 0 1 ] } normalIndex [ " + normalIndex + " ] } } ] }";
+    Ref<MeshContainer> scene = buildVrml(text, renderer.get());
+    scene->prepare();
+    ASSERT_TRUE(scene->getMesh(0));
+    EXPECT_EQ(scene->getMesh(0)->getNumFaces(), triangles);
+    std::vector<uint8_t> bytes = recordOf(*scene);
+    Ref<MeshContainer> back(new MeshContainer(renderer.get()));
+    wFile in;
+    in.openMemory(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(back->importFile(in, "panel"));
+    back->prepare();
+    ASSERT_TRUE(back->getMesh(0));
+    EXPECT_EQ(back->getMesh(0)->getNumFaces(), triangles);
+
+    // The panel spans x 26.7 to 133.3 and y 20 to 100 in the picture; pixels within a pixel of
+    // its edges may go either way.
+    struct Drawn {
+        const char* name;
+        MeshContainer* scene;
+    } drawn[] = {{"vrmlPolygonPanel", scene.get()}, {"vrmlPolygonPanelFromRecord", back.get()}};
+    for (const Drawn& d : drawn) {
+        SCOPED_TRACE(d.name);
+        beginFrame(5);
+        scene->setLightsOn(false);
+        back->setLightsOn(false);
+        d.scene->setLightsOn(true);
+        d.scene->render(Matrix());
+        Ref<Image> picture = endFrame(d.name);
+        int holes = 0, outside = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                bool in = x >= 28 && x <= 132 && y >= 21 && y <= 98;
+                bool out = x <= 25 || x >= 135 || y <= 18 || y >= 101;
+                uint32_t p = at(picture, x, y);
+                if (in && isBackground(p)) ++holes;
+                if (out && !isBackground(p)) ++outside;
+            }
+        }
+        EXPECT_EQ(holes, 0);
+        EXPECT_EQ(outside, 0);
+        // A point inside each polygon, in file order, shows that polygon's own colour.
+        const float inner[polygons][2] = {{-15, -10}, {-5, -10}, {5, -10}, {15, -10}, {-15, 0},
+                                          {-3.3f, -1.7f}, {-6.7f, 1.7f}, {5, 0}, {15, 0}, {-12, 9},
+                                          {-3.3f, 13.3f}, {5, 10}, {15, 10}};
+        std::vector<uint32_t> seen;
+        for (const auto& q : inner) {
+            uint32_t p = at(picture, int(80 + q[0] * 8 / 3), int(60 - q[1] * 8 / 3));
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), p), seen.end()) << q[0] << " " << q[1] << std::hex << " " << p;
+            seen.push_back(p);
+        }
     }
 }
 

@@ -98,8 +98,8 @@ TEST(VrmlBuilder, FaceSetAttributes)
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->getName(), "F");
     EXPECT_EQ(scene->getOneMesh(0)->getCoord(), "P");
-    // Seven entries make one face; the rest is dropped.
-    EXPECT_EQ(mesh->getNumFaces(), 1);
+    // The last face needs no -1 after it.
+    EXPECT_EQ(mesh->getNumFaces(), 2);
     const TexCoord& t = mesh->getTexCoordSet(0)->coords[0];
     EXPECT_FLOAT_EQ(t.u, 0.25f);
     EXPECT_FLOAT_EQ(t.v, 0.25f);
@@ -110,6 +110,66 @@ TEST(VrmlBuilder, FaceSetAttributes)
     EXPECT_TRUE(nearVector(mesh->normals[0], Vector3(0, 0, -1)));
     EXPECT_EQ(mesh->faces[0].colorIndices[0], 2);
     EXPECT_FALSE(mesh->materials[0].twoSided);
+}
+
+// A triangle, a quad and a pentagon (the last face without its -1) become a fan of triangles
+// each; the texture, normal and colour indices follow the fan corner by corner when they hold
+// faces of their own, and polygon by polygon when there is one per face.
+TEST(VrmlBuilder, PolygonsBecomeFansWithTheirIndicesFollowing)
+{
+    const std::string points = "coord Coordinate { point [ 0 0 0, 10 0 0, 20 10 0, 10 20 0, 0 20 0, -10 20 0, "
+                               "-20 10 0, -10 0 0 ] } coordIndex [ 0 1 2 -1 0 2 3 4 -1 4 5 6 7 0 ] "
+                               "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1, 0 0, 1 0, 1 1, 0 1 ] } "
+                               "normal Normal { vector [ 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1 ] } "
+                               "color Color { color [ 1 0 0, 0 1 0, 0 0 1, 1 1 0, 1 0 1, 0 1 1, 1 1 1, 0 0 0 ] } ";
+    const std::vector<std::vector<int>> corners = {{2, 1, 0}, {3, 2, 0}, {4, 3, 0}, {6, 5, 4}, {7, 6, 4}, {0, 7, 4}};
+    const int polygonOf[] = {0, 1, 1, 2, 2, 2};
+    struct Case {
+        const char* what;
+        const char* fields;
+        bool perVertex;
+    } cases[] = {
+        {"indices with faces of their own",
+         "normalPerVertex TRUE texCoordIndex [ 7 6 5 -1 7 5 4 3 -1 3 2 1 0 7 -1 ] "
+         "normalIndex [ 0 1 2 -1 0 2 3 4 -1 4 5 6 7 0 -1 ] colorIndex [ 1 2 3 -1 1 3 4 5 -1 5 6 7 0 1 -1 ]",
+         true},
+        {"one normal and one colour per face, no texture indices",
+         "normalPerVertex FALSE colorPerVertex FALSE normalIndex [ 2 1 0 ] colorIndex [ 5 6 7 ]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureLog log;
+        Ref<MeshContainer> scene = buildVrml(transform(
+            "Shape { appearance Appearance { material Material { } } geometry DEF Poly IndexedFaceSet { " + points +
+            c.fields + " } }"));
+        Ref<Mesh> mesh = onlyMesh(scene);
+        ASSERT_TRUE(mesh);
+        ASSERT_EQ(mesh->getNumFaces(), 6);
+        ASSERT_EQ(mesh->getTexFaceSet(0)->getCount(), 6);
+        EXPECT_FALSE(log.contains("dropped")) << log.joined();
+        for (int f = 0; f < 6; ++f) {
+            SCOPED_TRACE(f);
+            const Face& face = mesh->faces[f];
+            const TexFace& tex = mesh->getTexFaceSet(0)->texFaces[f];
+            EXPECT_EQ((std::vector<int>(face.vertexIndices, face.vertexIndices + 3)), corners[size_t(f)]);
+            for (int k = 0; k < 3; ++k) {
+                int v = face.vertexIndices[k];
+                int p = polygonOf[f];
+                EXPECT_EQ(tex.indices[k], c.perVertex ? 7 - v : 0);
+                EXPECT_EQ(face.normalIndices[k], c.perVertex ? v : 2 - p);
+                EXPECT_EQ(face.colorIndices[k], c.perVertex ? (v + 1) % 8 : 5 + p);
+            }
+        }
+        // The packed record carries every triangle.
+        scene->prepare();
+        std::vector<uint8_t> bytes = recordOf(*scene);
+        Ref<MeshContainer> back(new MeshContainer(nullptr));
+        wFile in;
+        in.openMemory(bytes.data(), int(bytes.size()));
+        ASSERT_TRUE(back->importFile(in, "polygons"));
+        ASSERT_TRUE(back->getOneMeshCount() == 1 && back->getMesh(0));
+        EXPECT_EQ(back->getMesh(0)->getNumFaces(), 6);
+    }
 }
 
 TEST(VrmlBuilder, MaterialsAndTextures)
@@ -240,21 +300,22 @@ TEST(VrmlBuilder, SharedGeometrySpheresAndSwitches)
 
 TEST(VrmlBuilder, BrokenInputGivesMessagesAndAUsableScene)
 {
+    const char* dropped = "faces of fewer than three corners or with indices out of range dropped in:F";
     struct Case {
         const char* what;
         std::string text;
         int faces;            // faces of the only node's mesh; -1: the node has no mesh
         const char* message;  // a line of the log, or empty
     } cases[] = {
-        {"a polygon of four corners", transform(triangleSet("", "0 1 2 0 -1 0 1 2 -1")), 0,
-         "polygons with more than three corners skipped in:F"},
-        {"a corner beyond the points", transform(triangleSet("", "0 1 3 -1 0 1 2 -1")), 1,
-         "faces with indices out of range dropped in:F"},
+        {"a face of two corners", transform(triangleSet("", "0 1 -1 0 1 2 -1")), 1, dropped},
+        {"a corner beyond the points", transform(triangleSet("", "0 1 3 -1 0 1 2 -1")), 1, dropped},
+        {"a pentagon with a corner beyond the points, between triangles",
+         transform(triangleSet("", "0 1 2 -1 0 1 2 9 1 -1 2 1 0 -1")), 2, dropped},
         {"a -1 corner that would reach an earlier face set", transform(triangleSet() + triangleSet("", "0 -1 2 -1")), 1,
-         "faces with indices out of range dropped in:F"},
+         dropped},
         {"a texture index beyond the texture points",
          transform(triangleSet("texCoord TextureCoordinate { point [ 0 0 ] } texCoordIndex [ 0 0 5 -1 ]")), 0,
-         "faces with indices out of range dropped in:F"},
+         dropped},
         {"coord USE naming a material",
          transform("Shape { appearance Appearance { material DEF M Material { } } geometry IndexedFaceSet { "
                    "coord USE M coordIndex [ 0 1 2 -1 ] } }"),
@@ -293,7 +354,7 @@ TEST(VrmlBuilder, BrokenInputGivesMessagesAndAUsableScene)
             }
         }
         if (*c.message) {
-            EXPECT_TRUE(log.contains(c.message)) << log.joined();
+            EXPECT_EQ(log.count(c.message), 1) << log.joined();
         }
         scene->prepare();
         scene->setTime(1);
