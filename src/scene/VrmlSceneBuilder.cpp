@@ -425,10 +425,15 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
     IndexFaces colorCorners(colorPerVertex ? colorIndex : nullptr);
     std::vector<int> kept;
     int faceCount = 0;
-    bool dropped = false;
+    bool shortFaces = false;
+    bool outside = false;
     for (int p = 0; p < polygons.count(); ++p) {
         int corners = polygons.corners(p);
-        bool fits = corners >= 3;
+        if (corners < 3) {
+            shortFaces = true;
+            continue;
+        }
+        bool fits = true;
         for (int k = 0; fits && k < corners; ++k) {
             int v = -1;
             polygons.corner(p, k, v);
@@ -449,13 +454,14 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
             kept.push_back(p);
             faceCount += corners - 2;
         } else {
-            dropped = true;
+            outside = true;
         }
     }
-    if (dropped) {
-        debugLog(String("VrmlImport::createMeshContainer - faces of fewer than three corners or with indices out "
-                        "of range dropped in:") +
-                 section.name);
+    if (shortFaces || outside) {
+        String reasons = shortFaces ? "faces of fewer than three corners" : "";
+        if (shortFaces && outside) reasons = reasons + " and ";
+        if (outside) reasons = reasons + "faces with indices out of range";
+        debugLog(String("VrmlImport::createMeshContainer - ") + reasons + " dropped in:" + section.name);
     }
 
     // One texture face per face, so that channel 0 stays aligned for the face sets after this one.

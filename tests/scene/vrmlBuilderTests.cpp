@@ -300,22 +300,25 @@ TEST(VrmlBuilder, SharedGeometrySpheresAndSwitches)
 
 TEST(VrmlBuilder, BrokenInputGivesMessagesAndAUsableScene)
 {
-    const char* dropped = "faces of fewer than three corners or with indices out of range dropped in:F";
+    const char* outside = "faces with indices out of range dropped in:F";
     struct Case {
         const char* what;
         std::string text;
         int faces;            // faces of the only node's mesh; -1: the node has no mesh
         const char* message;  // a line of the log, or empty
     } cases[] = {
-        {"a face of two corners", transform(triangleSet("", "0 1 -1 0 1 2 -1")), 1, dropped},
-        {"a corner beyond the points", transform(triangleSet("", "0 1 3 -1 0 1 2 -1")), 1, dropped},
+        {"a face of two corners", transform(triangleSet("", "0 1 -1 0 1 2 -1")), 1,
+         "faces of fewer than three corners dropped in:F"},
+        {"a corner beyond the points", transform(triangleSet("", "0 1 3 -1 0 1 2 -1")), 1, outside},
         {"a pentagon with a corner beyond the points, between triangles",
-         transform(triangleSet("", "0 1 2 -1 0 1 2 9 1 -1 2 1 0 -1")), 2, dropped},
+         transform(triangleSet("", "0 1 2 -1 0 1 2 9 1 -1 2 1 0 -1")), 2, outside},
+        {"a face of one corner and one beyond the points", transform(triangleSet("", "0 -1 0 1 2 -1 0 1 5 -1")), 1,
+         "faces of fewer than three corners and faces with indices out of range dropped in:F"},
         {"a -1 corner that would reach an earlier face set", transform(triangleSet() + triangleSet("", "0 -1 2 -1")), 1,
-         dropped},
+         "faces of fewer than three corners dropped in:F"},
         {"a texture index beyond the texture points",
          transform(triangleSet("texCoord TextureCoordinate { point [ 0 0 ] } texCoordIndex [ 0 0 5 -1 ]")), 0,
-         dropped},
+         outside},
         {"coord USE naming a material",
          transform("Shape { appearance Appearance { material DEF M Material { } } geometry IndexedFaceSet { "
                    "coord USE M coordIndex [ 0 1 2 -1 ] } }"),
