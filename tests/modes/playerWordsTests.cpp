@@ -204,8 +204,8 @@ std::vector<Row> rows()
                EXPECT_NEAR(p.fogSwitch->getFogStart(), 300, 0.01);
                EXPECT_NEAR(p.fogSwitch->getFogEnd(), 3000, 0.01);
            }}}},
-        // A kind beyond 3 sets glowOn but draws no filter and indexes nothing.
-        // Kind 2 draws its filter through targets of its own; kind 7 sets no target at all.
+        // A kind beyond 3 sets glowOn but draws no filter and indexes nothing: where kind 2
+        // draws its filter through targets of its own, kind 7 sets no target at all.
         {"enableGlow", "1 1 enableGlow(2) 3 1 enableGlow(7)",
          {{1.5,
            [](PlayerPart& p) {
