@@ -253,9 +253,12 @@ TEST_F(PlayerUpdate, picturePassGating)
             sawFront = sawFront || d.textures[0] == frontTexture;
             const bool multiply = d.renderState(RenderState::SrcBlend) == gfxValue(Blend::DestColor) &&
                                   d.renderState(RenderState::DestBlend) == gfxValue(Blend::SrcColor);
-            if (multiply && !sawMultiply) {
+            const uint8_t* vertex = d.vertex(d.minIndex);
+            const int diffuse = fvfLayout(d.fvf).diffuse;
+            if (multiply && !sawMultiply && (!vertex || diffuse < 0)) ADD_FAILURE() << "the multiplying quad has no colour";
+            if (multiply && !sawMultiply && vertex && diffuse >= 0) {
                 uint32_t colour = 0;
-                std::memcpy(&colour, d.vertex(d.minIndex) + fvfLayout(d.fvf).diffuse, 4);
+                std::memcpy(&colour, vertex + diffuse, 4);
                 EXPECT_NEAR(float(colour >> 16 & 255) / 255, 0.5f, 0.01f);
                 EXPECT_NEAR(float(colour >> 8 & 255) / 255, 0.25f, 0.01f);
                 EXPECT_NEAR(float(colour & 255) / 255, 0.25f, 0.01f);
