@@ -185,6 +185,7 @@ protected:
         EXPECT_EQ(run.files.size(), size_t(frames));
         EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
         EXPECT_EQ(run.log.find("function not implemented"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("GfxDevice::"), std::string::npos) << "a call the device refused\n" << run.log;
         EXPECT_EQ(application, nullptr);
     }
 
