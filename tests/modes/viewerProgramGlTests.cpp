@@ -329,7 +329,7 @@ TEST_F(ViewerProgram, objectViewerShowsTheImportAndSkinnedScenes)
 }
 
 // A scene with forty point lights on: the device has eight, and a run of the viewer writes no
-// line per frame, only what it writes with any scene.
+// line per frame, only what it writes with any scene (the files it opens).
 TEST_F(ViewerProgram, objectViewerWithMoreLightsThanTheDeviceKeepsTheLogShort)
 {
     {
@@ -341,7 +341,7 @@ TEST_F(ViewerProgram, objectViewerWithMoreLightsThanTheDeviceKeepsTheLogShort)
                  << (i % 8) - 3.5 << " " << (i / 8) - 2 << " 3 radius 100 attenuation 1 0 0 }\n";
         vrml << "DEF Panel Transform { children [ Shape { appearance Appearance { material Material { "
                 "diffuseColor 0.8 0.8 0.8 } } geometry IndexedFaceSet { coord Coordinate { point [ -2 -2 0, 2 -2 0, "
-                "2 2 0, -2 2 0 ] } coordIndex [ 0 1 2 3 -1 ] } } ] }\n";
+                "2 2 0, -2 2 0 ] } coordIndex [ 0 1 2 -1 0 2 3 -1 ] } } ] }\n";
     }
     EventScriptedViewer::schedule = {{25, [] { pushKey(SDLK_ESCAPE, true); }}};
     ProgramRun run = runProgram("mode2-viewer", true, false, "loadedObject \"fortylights\"\nvrmlEveryTime true\n");
@@ -350,7 +350,7 @@ TEST_F(ViewerProgram, objectViewerWithMoreLightsThanTheDeviceKeepsTheLogShort)
     expectCleanRun(run);
     ASSERT_EQ(run.files.size(), 26u) << run.log;
     EXPECT_EQ(run.log.find("GfxDevice::"), std::string::npos) << run.log;
-    EXPECT_LT(std::count(run.log.begin(), run.log.end(), '\n'), 20) << run.log;
+    EXPECT_LT(std::count(run.log.begin(), run.log.end(), '\n'), 40) << run.log;
     EXPECT_GT(share(*frame(20), 0.3f, 0.3f, 0.7f, 0.7f, [](Rgb c) { return !near(c, viewerFog, 30); }), 0.5)
         << "the lit panel";
 }

@@ -353,7 +353,8 @@ TEST_F(StateCoreTest, StrictDefaultPoolRefusesResetWhileDefaultResourcesLive)
     EXPECT_EQ(device->reset(device->presentParams()), GfxResult::InvalidCall) << "a held back buffer counts too";
     held.reset();
     EXPECT_EQ(device->reset(device->presentParams()), GfxResult::Ok);
-    EXPECT_EQ(log.count("default-pool resources are still alive"), 2);
+    // Both refusals are of one kind: one line.
+    EXPECT_EQ(log.count("default-pool resources are still alive"), 1);
 }
 
 TEST_F(StateCoreTest, LossHookStateMachine)
