@@ -212,6 +212,24 @@ INSTANTIATE_TEST_SUITE_P(SampleShow, ProgramConfig,
                                            ConfigCase{"mode1-live", 0, 3, 0}),
                          caseName);
 
+// Without fastStart the set-up dialog waits for start, which nobody can press headless: the
+// program starts with the preselected entries as with fastStart, says so once, and plays the
+// short show (five seconds, the first frame at 0) to its end by itself.
+TEST(ProgramHeadless, startsWithoutFastStartAndPlaysTheShowToItsEnd)
+{
+    ProgramFolder program("nofaststart");
+    program.writeConfig("mode8-short", "fastStart false\n" + cheap);
+    ProgramRun run = program.run();
+    expectCleanRun(run, "mode8-short without fastStart");
+    EXPECT_FALSE(run.quitSent);
+    const std::string said = "DialogFrontEnd::poll - no display, starting as with fastStart";
+    size_t first = run.output.find(said);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(said, first + 1), std::string::npos) << run.output;
+    EXPECT_EQ(int(program.frames().size()), 5 * frameRate + 1) << run.output;
+    expectFramesShowSomething(program, true, "mode8-short without fastStart");
+}
+
 // The three container configurations in their order: a mode-8 run records every file it opens
 // into the container; the show then plays from the container alone, with the data folder moved
 // away, frame for frame as from the files; extracting writes the files back, inside the program
