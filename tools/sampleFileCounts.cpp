@@ -34,7 +34,6 @@
 #include "core/Viewport.h"
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
-#include "core/wFile.h"
 #include "host/gfx/RecordingDevice.h"
 #include "host/window/HostWindow.h"
 #include "io/IniFile.h"
