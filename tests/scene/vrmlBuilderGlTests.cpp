@@ -156,7 +156,7 @@ TEST_F(VrmlSceneGl, APanelOfPolygonsIsDrawnWhole)
         std::vector<uint32_t> seen;
         for (const auto& q : inner) {
             uint32_t p = at(picture, int(80 + q[0] * 8 / 3), int(60 - q[1] * 8 / 3));
-            EXPECT_EQ(std::find(seen.begin(), seen.end(), p), seen.end()) << q[0] << " " << q[1] << std::hex << " " << p;
+            EXPECT_TRUE(std::find(seen.begin(), seen.end(), p) == seen.end()) << q[0] << " " << q[1] << std::hex << " " << p;
             seen.push_back(p);
         }
     }

@@ -187,24 +187,40 @@ TEST_F(SamplePackedScenes, namesTheProgramLooksUp)
     EXPECT_TRUE(fontContent.cameras.empty());
 }
 
-// A conversion of a copy of the scenes, with a stale packed file in the way, writes exactly the
-// build's files, byte for byte, and removes the stale one.
-TEST(SampleQlnConverter, aSecondConversionWritesTheSameBytes)
+// A program folder of its own for the converter, with its configuration and an empty packed
+// scene folder.
+fs::path conversionFolder()
 {
     char pattern[] = "/tmp/qlnConvertXXXXXX";
     fs::path folder = mkdtemp(pattern);
     fs::create_directories(folder / "configs");
     fs::create_directories(folder / "data" / "qln");
     fs::copy_file(samplePath("configs/qln-convert.cfg"), folder / "configs" / "qln-convert.cfg");
+    return folder;
+}
+
+// Runs the converter on the folder; its exit status, with its output in log.
+int convertFolder(const fs::path& folder, std::string& log)
+{
+    fs::path output = folder / "convert.log";
+    std::string command = std::string("'") + SHOW_QLN_CONVERT + "' '" + folder.string() + "' > '" + output.string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    std::ifstream in(output);
+    log.assign(std::istreambuf_iterator<char>(in), {});
+    return status;
+}
+
+// A conversion of a copy of the scenes, with a stale packed file in the way, writes exactly the
+// build's files, byte for byte, and removes the stale one.
+TEST(SampleQlnConverter, aSecondConversionWritesTheSameBytes)
+{
+    fs::path folder = conversionFolder();
     fs::copy(samplePath("data/vrml"), folder / "data" / "vrml");
     fs::copy(samplePath("data/textures"), folder / "data" / "textures");
     std::ofstream(folder / "data" / "qln" / "stale.qln") << "old";
 
-    fs::path output = folder / "convert.log";
-    std::string command = std::string("'") + SHOW_QLN_CONVERT + "' '" + folder.string() + "' > '" + output.string() + "' 2>&1";
-    int status = std::system(command.c_str());
-    std::ifstream log(output);
-    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(log), {});
+    std::string log;
+    EXPECT_EQ(convertFolder(folder, log), 0) << log;
 
     std::map<std::string, std::string> again = filesOf(folder / "data" / "qln");
     std::map<std::string, std::string> built = filesOf(samplePath("data/qln"));
@@ -213,6 +229,44 @@ TEST(SampleQlnConverter, aSecondConversionWritesTheSameBytes)
     for (const auto& [name, bytes] : built) {
         ASSERT_TRUE(again.count(name)) << name;
         EXPECT_TRUE(again[name] == bytes) << name << " differs from the build's conversion";
+    }
+    fs::remove_all(folder);
+}
+
+// A face set of triangles, quads and a pentagon, the last quad without its -1, as exporters
+// write them: the packed file holds every polygon as its fan of triangles, each polygon's
+// triangles in its own colour, with shadow data.
+TEST(SampleQlnConverter, polygonsConvertToTheirTriangles)
+{
+    fs::path folder = conversionFolder();
+    fs::create_directories(folder / "data" / "vrml");
+    std::ofstream(folder / "data" / "vrml" / "tiles.wrl")
+        << "#VRML V2.0 utf8\n"
+           "DEF Tiles Transform { children [ Shape {\n"
+           "  appearance Appearance { material Material { diffuseColor 1 1 1 } }\n"
+           "  geometry DEF TileFaces IndexedFaceSet { colorPerVertex FALSE\n"
+           "    coord Coordinate { point [ 0 0 0, 10 0 0, 20 0 0, 0 10 0, 10 10 0, 20 10 0, 15 20 0, 5 20 0 ] }\n"
+           "    coordIndex [ 0 1 4 -1 0 4 3 -1 1 2 5 4 -1 3 4 5 6 7 -1 7 6 5 4 ]\n"
+           "    color Color { color [ 1 0 0, 0 1 0, 0 0 1, 1 1 0, 0 1 1 ] }\n"
+           "    colorIndex [ 0 1 2 3 4 ] } } ] }\n";
+
+    std::string log;
+    ASSERT_EQ(convertFolder(folder, log), 0) << log;
+    Ref<MeshContainer> scene(new MeshContainer(nullptr));
+    CaptureLog reads;
+    wFile file((folder / "data" / "qln" / "tiles.qln").c_str(), false);
+    ASSERT_TRUE(scene->importFile(file, "tiles"));
+    file.close();
+    scene->prepare();
+    ASSERT_EQ(scene->getOneMeshCount(), 1);
+    Ref<Mesh> mesh = scene->getMesh(0);
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->getNumFaces(), 1 + 1 + 2 + 3 + 2);
+    EXPECT_FALSE(mesh->wingedEdgesToCompute);
+    const int polygonOf[] = {0, 1, 2, 2, 3, 3, 3, 4, 4};
+    for (int f = 0; f < mesh->getNumFaces(); ++f) {
+        SCOPED_TRACE(f);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh->faces[f].colorIndices[k], polygonOf[f]);
     }
     fs::remove_all(folder);
 }
