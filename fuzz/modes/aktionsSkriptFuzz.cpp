@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "io/IniFile.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "core/String.h"
 #include "core/diagnostics.h"
 #include "modes/BumpViewerPart.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "core/diagnostics.h"
 #include "io/Tokenizer.h"
 #include "io/dataPath.h"

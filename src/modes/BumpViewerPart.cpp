@@ -1,6 +1,6 @@
 #include "modes/BumpViewerPart.h"
 
-#include "app/resourceRenderer.h"
+#include "bases/resourceRenderer.h"
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/String.h"

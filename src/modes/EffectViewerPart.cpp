@@ -1,6 +1,6 @@
 #include "modes/EffectViewerPart.h"
 
-#include "app/resourceRenderer.h"
+#include "bases/resourceRenderer.h"
 #include "core/Color.h"
 #include "core/String.h"
 #include "core/Vector3.h"

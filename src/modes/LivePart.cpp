@@ -1,7 +1,7 @@
 #include "modes/LivePart.h"
 
-#include "app/PartSTD.h"
-#include "app/resourceRenderer.h"
+#include "bases/PartSTD.h"
+#include "bases/resourceRenderer.h"
 #include "core/Color.h"
 #include "core/loadingScreenStep.h"
 #include "io/Image.h"

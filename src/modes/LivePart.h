@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "core/Ref.h"
 #include "modes/LiveRules.h"
 

@@ -1,6 +1,6 @@
 #include "modes/LiveRules.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 
 namespace {
 // Controller 13 counts as raised above this: the amount from which the pixel-fade layer draws.

@@ -1,7 +1,7 @@
 #include "modes/PlayerPart.h"
 
 #include "core/loadingScreenStep.h"
-#include "app/resourceRenderer.h"
+#include "bases/resourceRenderer.h"
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/diagnostics.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "core/Array.h"
 #include "core/Color.h"
 #include "core/Matrix.h"

@@ -1,8 +1,8 @@
 // The words for pictures, texts, the fader, the colour multiplication, controllers, keys and
 // the end.
 
-#include "app/MainPart.h"
-#include "app/appGlobals.h"
+#include "bases/MainPart.h"
+#include "bases/appGlobals.h"
 #include "modes/AktionsSkript.h"
 #include "modes/ImageEntry.h"
 #include "modes/PlayerPart.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/frameStatistics.h"
+#include "bases/frameStatistics.h"
 #include "core/Matrix.h"
 #include "core/Projection.h"
 #include "effects/Effect13.h"

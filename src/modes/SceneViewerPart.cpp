@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/LoadingScreen.h"
-#include "app/resourceRenderer.h"
+#include "bases/resourceRenderer.h"
 #include "core/Color.h"
 #include "core/Projection.h"
 #include "core/diagnostics.h"
+#include "core/loadingScreenStep.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect13.h"
 #include "effects/Effect20.h"
@@ -118,7 +118,7 @@ int SceneViewerPart::alphabetIndex(char c)
 
 void SceneViewerPart::init()
 {
-    createLoadingScreen(renderer);
+    loadingScreenStart(renderer);
     skyBox = new SkyBox(renderer);
     skyBox->init(demoConfig.getString("skyBoxFileName"));
     feedbackLayer = new FeedbackLayer(renderer);
@@ -215,7 +215,7 @@ void SceneViewerPart::preload()
     renderer->clear(3, blackColor, 0, 1.0f);
     renderer->endScene();
     renderer->present();
-    finishLoadingScreen();
+    loadingScreenFinish();
 }
 
 void SceneViewerPart::restart(double t)

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "app/frameStatistics.h"
+#include "bases/frameStatistics.h"
 #include "core/Color.h"
 #include "core/diagnostics.h"
 #include "effects/Effect13.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "core/Matrix.h"
 #include "core/String.h"
 #include "core/Vector3.h"

@@ -1,6 +1,6 @@
 #include "modes/ViewerPart.h"
 
-#include "app/resourceRenderer.h"
+#include "bases/resourceRenderer.h"
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Vector3.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "core/wFile.h"
 #include "io/IniFile.h"
 #include "io/Tokenizer.h"

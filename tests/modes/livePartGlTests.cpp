@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "effects/effectsTestSupport.h"
 #include "io/IniFile.h"
 #include "liveshow/AlphaMapLayer.h"

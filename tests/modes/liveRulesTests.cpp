@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <map>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "modes/LiveRules.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/MainPart.h"
-#include "app/appGlobals.h"
-#include "app/resourceRenderer.h"
+#include "bases/MainPart.h"
+#include "bases/appGlobals.h"
+#include "bases/resourceRenderer.h"
 #include "core/diagnostics.h"
 #include "effects/effectsTestSupport.h"
 #include "modes/AktionsSkript.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "effects/Effect.h"
 #include "effects/Effect20.h"
 #include "effects/Effect23.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "core/Vector3.h"
 #include "io/IniFile.h"
 #include "modes/ViewerControls.h"

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/MainPart.h"
 #include "app/WinMain.h"
-#include "app/appGlobals.h"
 #include "app/modeFactory.h"
+#include "bases/MainPart.h"
+#include "bases/appGlobals.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "io/Image.h"

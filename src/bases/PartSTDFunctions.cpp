@@ -1,4 +1,4 @@
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 
 #include "core/diagnostics.h"
 

@@ -1,4 +1,4 @@
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 
 #include "core/String.h"
 #include "core/diagnostics.h"

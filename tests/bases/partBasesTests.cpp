@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/MainPart.h"
-#include "app/PartSTD.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTD.h"
 #include "support/captureLog.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 
 // Base of a live-show part or overlay layer: it keeps its owner (a mode or another part) and
 // answers every query from it, so parts can own parts.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Array.h"
 
 // The interface of an application mode: the Application calls a mode only through it, for

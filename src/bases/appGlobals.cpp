@@ -1,4 +1,4 @@
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 
 bool quitRequested = false;
 bool germanLyrics = false;
