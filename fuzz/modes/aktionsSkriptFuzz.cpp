@@ -8,7 +8,7 @@
 #include "core/wFile.h"
 #include "io/IniFile.h"
 #include "io/dataPath.h"
-#include "modes/AktionsSkript.h"
+#include "modes/player/AktionsSkript.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "io/Tokenizer.h"
 #include "io/dataPath.h"
 #include "io/wContainer.h"
-#include "modes/AktionsSkript.h"
+#include "modes/player/AktionsSkript.h"
 #include "support/captureLog.h"
 
 namespace fs = std::filesystem;

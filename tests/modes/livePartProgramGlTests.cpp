@@ -38,7 +38,7 @@
 #include "io/IniFile.h"
 #include "io/dataPath.h"
 #include "io/wContainer.h"
-#include "modes/LivePart.h"
+#include "modes/live/LivePart.h"
 #include "platform/Midi.h"
 #include "platform/MidiEvent.h"
 #include "support/captureLog.h"

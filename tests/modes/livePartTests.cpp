@@ -8,7 +8,7 @@
 #include "bases/MainPart.h"
 #include "bases/resourceRenderer.h"
 #include "effects/effectsTestSupport.h"
-#include "modes/LivePart.h"
+#include "modes/live/LivePart.h"
 #include "support/captureLog.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "bases/PartSTDFunctions.h"
-#include "modes/LiveRules.h"
+#include "modes/live/LiveRules.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "bases/resourceRenderer.h"
 #include "core/diagnostics.h"
 #include "effects/effectsTestSupport.h"
-#include "modes/AktionsSkript.h"
-#include "modes/PlayerPart.h"
+#include "modes/player/AktionsSkript.h"
+#include "modes/player/PlayerPart.h"
 #include "scriptFolder.h"
 
 class PlayerTest : public ::testing::Test {
