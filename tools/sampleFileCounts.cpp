@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "app/LoadingScreen.h"
-#include "app/MainPart.h"
 #include "app/modeFactory.h"
+#include "bases/MainPart.h"
 #include "core/Viewport.h"
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"

@@ -22,7 +22,7 @@
 #include "effects/Effect21.h"
 #include "effects/Effect24.h"
 #include "effects/Effect35.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "host/window/HostWindow.h"
 #include "io/IniFile.h"
 #include "io/dataPath.h"

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "io/IniFile.h"
 #include "io/dataPath.h"
-#include "modes/AktionsSkript.h"
+#include "modes/player/AktionsSkript.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "core/diagnostics.h"
 #include "io/Tokenizer.h"
-#include "modes/TextLine.h"
-#include "modes/TextObject.h"
-#include "modes/TextObjects.h"
+#include "modes/viewers/TextLine.h"
+#include "modes/viewers/TextObject.h"
+#include "modes/viewers/TextObjects.h"
 
 namespace {
 class QuietSink : public DebugSink {

@@ -4,8 +4,8 @@
 
 #include "core/diagnostics.h"
 #include "io/Tokenizer.h"
-#include "modes/TimeStamp.h"
-#include "modes/TimingScriptFile.h"
+#include "modes/viewers/TimeStamp.h"
+#include "modes/viewers/TimingScriptFile.h"
 
 namespace {
 class QuietSink : public DebugSink {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "core/diagnostics.h"
 #include "host/dialog/DialogFrontEnd.h"
 #include "host/gfx/GfxDevice.h"

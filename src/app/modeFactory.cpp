@@ -2,16 +2,16 @@
 
 #include <map>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "core/String.h"
 #include "core/diagnostics.h"
-#include "modes/BumpViewerPart.h"
-#include "modes/EffectTestPart.h"
-#include "modes/EffectViewerPart.h"
-#include "modes/LivePart.h"
-#include "modes/PlayerPart.h"
-#include "modes/SceneViewerPart.h"
-#include "modes/ViewerPart.h"
+#include "modes/live/LivePart.h"
+#include "modes/player/PlayerPart.h"
+#include "modes/viewers/BumpViewerPart.h"
+#include "modes/viewers/EffectTestPart.h"
+#include "modes/viewers/EffectViewerPart.h"
+#include "modes/viewers/SceneViewerPart.h"
+#include "modes/viewers/ViewerPart.h"
 
 namespace {
 

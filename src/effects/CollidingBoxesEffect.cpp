@@ -1,6 +1,6 @@
 #include "effects/CollidingBoxesEffect.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "render/Mesh.h"
 #include "render/Renderer.h"

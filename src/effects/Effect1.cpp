@@ -1,6 +1,6 @@
 #include "effects/Effect1.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/mathHelpers.h"
 #include "render/CubeTexture.h"

@@ -1,6 +1,6 @@
 #include "effects/Effect10.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Vector3.h"
 #include "core/mathHelpers.h"
 #include "render/CubeTexture.h"

@@ -1,6 +1,6 @@
 #include "effects/Effect11.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Projection.h"
 #include "core/mathHelpers.h"
 #include "io/Image.h"

@@ -1,6 +1,6 @@
 #include "effects/Effect12.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 #include "core/mathHelpers.h"

@@ -1,6 +1,6 @@
 #include "effects/Effect13.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/Projection.h"
 #include "core/Vector3.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/mathHelpers.h"
 #include "io/Image.h"

@@ -1,6 +1,6 @@
 #include "effects/Effect15.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/mathHelpers.h"
 #include "io/Image.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Projection.h"
 #include "core/mathHelpers.h"
 #include "io/Image.h"

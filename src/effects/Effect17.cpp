@@ -1,6 +1,6 @@
 #include "effects/Effect17.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Projection.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/Vector3.h"
 #include "core/mathHelpers.h"

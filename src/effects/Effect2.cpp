@@ -1,6 +1,6 @@
 #include "effects/Effect2.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/Projection.h"
 #include "core/mathHelpers.h"

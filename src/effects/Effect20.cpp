@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "effects/Effect23.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/Vector3.h"
 #include "core/mathHelpers.h"

@@ -1,6 +1,6 @@
 #include "effects/Effect27.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "render/Renderer.h"
 #include "scene/MeshContainer.h"

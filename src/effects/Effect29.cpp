@@ -1,6 +1,6 @@
 #include "effects/Effect29.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/mathHelpers.h"
 #include "render/CubeTexture.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "render/CubeTexture.h"
 #include "render/Mesh.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/loadingScreenStep.h"
 #include "core/mathHelpers.h"

@@ -1,6 +1,6 @@
 #include "effects/Effect33.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
 #include "render/CubeTexture.h"

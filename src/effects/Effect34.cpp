@@ -1,6 +1,6 @@
 #include "effects/Effect34.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/diagnostics.h"
 #include "render/Mesh.h"
 #include "render/RM_Texture.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/mathHelpers.h"
 #include "render/IndexBuffer.h"

@@ -1,6 +1,6 @@
 #include "effects/Effect36.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/mathHelpers.h"
 #include "render/Renderer.h"

@@ -1,7 +1,7 @@
 #include "effects/Effect37.h"
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/String.h"
 #include "core/Vector3.h"

@@ -1,7 +1,7 @@
 #include "effects/Effect38.h"
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/Projection.h"
 #include "core/Vector3.h"

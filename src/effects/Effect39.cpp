@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/mathHelpers.h"

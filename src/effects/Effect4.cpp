@@ -1,6 +1,6 @@
 #include "effects/Effect4.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "render/CubeTexture.h"
 #include "render/Mesh.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/mathHelpers.h"
 #include "render/Mesh.h"

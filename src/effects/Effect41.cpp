@@ -1,6 +1,6 @@
 #include "effects/Effect41.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "render/Mesh.h"
 #include "render/Renderer.h"
 #include "scene/MeshContainer.h"

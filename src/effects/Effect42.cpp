@@ -1,6 +1,6 @@
 #include "effects/Effect42.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/mathHelpers.h"
 #include "effects/templateCopies.h"

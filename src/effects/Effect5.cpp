@@ -1,6 +1,6 @@
 #include "effects/Effect5.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
 #include "io/Image.h"

@@ -1,7 +1,7 @@
 #include "effects/Effect6.h"
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/diagnostics.h"
 #include "render/Mesh.h"
 #include "render/RM_Texture.h"

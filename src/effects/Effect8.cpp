@@ -1,6 +1,6 @@
 #include "effects/Effect8.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "io/Image.h"
 #include "render/CubeTexture.h"

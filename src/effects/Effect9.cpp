@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect9Tables.h"

@@ -1,6 +1,6 @@
 #include "effects/TemplateCopyEffect.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "render/Mesh.h"
 #include "render/Renderer.h"

@@ -1,6 +1,6 @@
 #include "effects/reRender.h"
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "core/Ref.h"
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PartSTD.h"
+#include "bases/PartSTD.h"
 #include "core/Ref.h"
 #include "core/String.h"
 

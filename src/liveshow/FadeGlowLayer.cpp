@@ -1,6 +1,6 @@
 #include "liveshow/FadeGlowLayer.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "effects/reRender.h"
 #include "liveshow/TextureLayer.h"

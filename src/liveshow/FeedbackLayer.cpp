@@ -1,7 +1,7 @@
 #include "liveshow/FeedbackLayer.h"
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/Projection.h"
 #include "effects/Effect.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/PartSTD.h"
+#include "bases/PartSTD.h"
 #include "core/Ref.h"
 
 class Effect13;

@@ -1,6 +1,6 @@
 #include "liveshow/ScreenFilter2.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/mathHelpers.h"
 #include "effects/reRender.h"

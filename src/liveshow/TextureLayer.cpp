@@ -1,6 +1,6 @@
 #include "liveshow/TextureLayer.h"
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "effects/Effect.h"
 #include "liveshow/screenFilter.h"

@@ -12,8 +12,8 @@
 
 #include "app/Application.h"
 #include "app/LoadingScreen.h"
-#include "app/appGlobals.h"
-#include "app/frameStatistics.h"
+#include "bases/appGlobals.h"
+#include "bases/frameStatistics.h"
 #include "applicationTestSupport.h"
 #include "core/Color.h"
 #include "core/diagnostics.h"

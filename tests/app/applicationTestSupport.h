@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MainPart.h"
 #include "app/modeFactory.h"
-#include "app/resourceRenderer.h"
+#include "bases/MainPart.h"
+#include "bases/resourceRenderer.h"
 #include "io/IniFile.h"
 #include "platform/Timer.h"
 #include "support/configText.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Application.h"
-#include "app/MainPart.h"
 #include "app/modeFactory.h"
+#include "bases/MainPart.h"
 #include "support/captureLog.h"
 
 namespace {

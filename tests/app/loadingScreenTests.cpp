@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/LoadingScreen.h"
-#include "app/resourceRenderer.h"
 #include "applicationTestSupport.h"
+#include "bases/resourceRenderer.h"
 #include "core/wFile.h"
 #include "host/gfx/RecordingDevice.h"
 #include "host/window/HostWindow.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/SetupDialog.h"
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "host/dialog/DialogFrontEnd.h"
 #include "host/gfx/RecordingDevice.h"
 #include "io/IniFile.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/CollidingBoxesEffect.h"
 #include "effectsTestSupport.h"
 #include "render/Mesh.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect10.h"
 #include "effectsTestSupport.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect11.h"
 #include "effectsTestSupport.h"

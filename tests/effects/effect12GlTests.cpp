@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect12.h"
 #include "effectsTestSupport.h"

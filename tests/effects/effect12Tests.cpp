@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Vector4.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect12.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/Effect13.h"
 #include "effectsTestSupport.h"
 #include "render/Mesh.h"

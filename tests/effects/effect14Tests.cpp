@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect14.h"
 #include "effectsTestSupport.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect16.h"
 #include "effectsTestSupport.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect18.h"
 #include "effectsTestSupport.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect1.h"
 #include "effectsTestSupport.h"

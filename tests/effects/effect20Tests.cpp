@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/Effect20.h"
 #include "effectsTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect21.h"
 #include "effectsTestSupport.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect22.h"
 #include "effectsTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect24.h"
 #include "effectsTestSupport.h"

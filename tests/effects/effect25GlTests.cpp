@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "core/Vector3.h"
 #include "effects/Effect25.h"

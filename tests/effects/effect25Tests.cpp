@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect25.h"
 #include "effectsTestSupport.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect27.h"
 #include "effectsTestSupport.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect29.h"
 #include "effectsTestSupport.h"

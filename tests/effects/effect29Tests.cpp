@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect29.h"
 #include "effectsTestSupport.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect2.h"
 #include "effectsTestSupport.h"

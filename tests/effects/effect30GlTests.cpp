@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect30.h"
 #include "effectsTestSupport.h"

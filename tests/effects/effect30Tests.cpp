@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect30.h"
 #include "effectsTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect31.h"
 #include "effectsTestSupport.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect32.h"
 #include "render/Mesh.h"

@@ -2,7 +2,7 @@
 // the eye shows the picture, and moving it takes the picture with it.
 // Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/Effect34.h"
 #include "effectsTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/Effect34.h"
 #include "effectsTestSupport.h"
 #include "render/Mesh.h"

@@ -2,7 +2,7 @@
 // the warm trails added on top of it in the normal and the glow pass.
 // Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect35.h"
 #include "effectsTestSupport.h"

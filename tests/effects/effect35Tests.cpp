@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect35.h"
 #include "effectsTestSupport.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect36.h"
 #include "effectsTestSupport.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/Effect38.h"
 #include "effectsTestSupport.h"
 #include "render/Mesh.h"

@@ -2,7 +2,7 @@
 // on the GL device: seen from outside, additive rays around the centre and nothing at the
 // picture's corners. Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect41.h"
 #include "effectsTestSupport.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "core/wFile.h"
 #include "effects/Effect41.h"

@@ -1,7 +1,7 @@
 // The growing pointer on the GL device with the sample show's "pointers" texture, lit by one
 // directional light. Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect4.h"
 #include "effectsTestSupport.h"

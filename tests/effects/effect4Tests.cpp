@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect4.h"
 #include "effectsTestSupport.h"

@@ -2,7 +2,7 @@
 // alpha of "QL-LOGO1U"), seen from above at a slant.
 // Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect5.h"
 #include "effectsTestSupport.h"

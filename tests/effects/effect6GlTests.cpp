@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/Effect6.h"
 #include "effectsTestSupport.h"
 #include "render/Mesh.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect6.h"
 #include "effectsTestSupport.h"

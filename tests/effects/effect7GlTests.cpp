@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect7.h"
 #include "effectsTestSupport.h"

@@ -2,7 +2,7 @@
 // cube-mapped balls seen from the front, the same in passes 1 and 4.
 // Set GFX_TEST_PICTURES to a folder to get the frames as PNG files.
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect8.h"
 #include "effectsTestSupport.h"

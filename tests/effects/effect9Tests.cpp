@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
 #include "effects/Effect9.h"

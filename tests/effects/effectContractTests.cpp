@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/Effect13.h"
 #include "effects/Effect20.h"
 #include "effects/SkyBox.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/Effect13.h"
 #include "effects/SkyBox.h"
 #include "effectsTestSupport.h"

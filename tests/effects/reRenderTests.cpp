@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "effects/reRender.h"
 #include "effectsTestSupport.h"
 #include "render/Mesh.h"

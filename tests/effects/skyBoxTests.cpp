@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/PartSTDFunctions.h"
+#include "bases/PartSTDFunctions.h"
 #include "effects/SkyBox.h"
 #include "effectsTestSupport.h"
 #include "render/Mesh.h"

@@ -1,7 +1,7 @@
 // The zoom feedback layer on the GL device: the known picture added back as zoomed copies, whose
 // trails run outwards from the middle of the screen.
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "layerPictureSupport.h"
 #include "liveshow/FeedbackLayer.h"
 

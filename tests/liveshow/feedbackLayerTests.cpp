@@ -1,7 +1,7 @@
 // The zoom feedback layer on the recording device: the copy rule, the controller rule that
 // switches it on, and the additive quads it leaves behind.
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "liveshow/FeedbackLayer.h"
 #include "liveshowTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Projection.h"

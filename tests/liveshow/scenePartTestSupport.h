@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/MainPart.h"
-#include "app/PartSTDFunctions.h"
+#include "bases/MainPart.h"
+#include "bases/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/Projection.h"
 #include "core/Vector3.h"

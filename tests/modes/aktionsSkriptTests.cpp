@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "core/wFile.h"
 #include "io/IniFile.h"
 #include "io/Tokenizer.h"
 #include "io/dataPath.h"
 #include "io/wContainer.h"
-#include "modes/AktionsSkript.h"
+#include "modes/player/AktionsSkript.h"
 #include "support/captureLog.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 // shadows from the circling light darken parts of the picture that the same frame without
 // shadows shows lit; the particles drift along -x once per render call and wrap at the edge.
 
-#include "modes/BumpViewerPart.h"
+#include "modes/viewers/BumpViewerPart.h"
 #include "render/Mesh.h"
 #include "render/Particles.h"
 #include "render/RenderStates.h"

@@ -12,7 +12,7 @@
 
 #include "effects/Effect.h"
 #include "effects/Effect13.h"
-#include "modes/EffectTestPart.h"
+#include "modes/viewers/EffectTestPart.h"
 #include "render/Renderer.h"
 #include "showRunSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "effects/Effect40.h"
 #include "render/Renderer.h"
-#include "modes/EffectViewerPart.h"
+#include "modes/viewers/EffectViewerPart.h"
 #include "showRunSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "effects/effectsTestSupport.h"
 #include "io/IniFile.h"
 #include "liveshow/AlphaMapLayer.h"
@@ -19,7 +19,7 @@
 #include "liveshow/ScenePart.h"
 #include "liveshow/ScreenFilter1.h"
 #include "liveshow/TextureLayer.h"
-#include "modes/LivePart.h"
+#include "modes/live/LivePart.h"
 #include "support/configText.h"
 #include "tools/sampleTestSupport.h"
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/MainPart.h"
 #include "app/WinMain.h"
-#include "app/appGlobals.h"
 #include "app/modeFactory.h"
+#include "bases/MainPart.h"
+#include "bases/appGlobals.h"
 #include "core/wFile.h"
 #include "effects/Effect25.h"
 #include "host/midi/FakeMidiInput.h"
@@ -38,7 +38,7 @@
 #include "io/IniFile.h"
 #include "io/dataPath.h"
 #include "io/wContainer.h"
-#include "modes/LivePart.h"
+#include "modes/live/LivePart.h"
 #include "platform/Midi.h"
 #include "platform/MidiEvent.h"
 #include "support/captureLog.h"

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "app/MainPart.h"
-#include "app/resourceRenderer.h"
 #include "app/modeFactory.h"
+#include "bases/MainPart.h"
+#include "bases/resourceRenderer.h"
 #include "effects/effectsTestSupport.h"
-#include "modes/LivePart.h"
+#include "modes/live/LivePart.h"
 #include "support/captureLog.h"
 
 namespace {

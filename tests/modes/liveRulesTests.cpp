@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <map>
 
-#include "app/PartSTDFunctions.h"
-#include "modes/LiveRules.h"
+#include "bases/PartSTDFunctions.h"
+#include "modes/live/LiveRules.h"
 
 namespace {
 

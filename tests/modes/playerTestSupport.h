@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "app/MainPart.h"
-#include "app/appGlobals.h"
-#include "app/resourceRenderer.h"
+#include "bases/MainPart.h"
+#include "bases/appGlobals.h"
+#include "bases/resourceRenderer.h"
 #include "core/diagnostics.h"
 #include "effects/effectsTestSupport.h"
-#include "modes/AktionsSkript.h"
-#include "modes/PlayerPart.h"
+#include "modes/player/AktionsSkript.h"
+#include "modes/player/PlayerPart.h"
 #include "scriptFolder.h"
 
 class PlayerTest : public ::testing::Test {

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "effects/Effect.h"
 #include "effects/Effect20.h"
 #include "effects/Effect23.h"
 #include "effects/Effect3.h"
 #include "liveshow/RemixFader.h"
 #include "liveshow/ScreenFilter4.h"
-#include "modes/DisplayMatrix.h"
-#include "modes/ImageEntry.h"
-#include "modes/PlayerEffects.h"
-#include "modes/SceneEntry.h"
+#include "modes/player/DisplayMatrix.h"
+#include "modes/player/ImageEntry.h"
+#include "modes/player/PlayerEffects.h"
+#include "modes/player/SceneEntry.h"
 #include "playerTestSupport.h"
 #include "render/Mesh.h"
 #include "render/RenderTarget.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/String.h"
-#include "modes/SceneViewerPart.h"
+#include "modes/viewers/SceneViewerPart.h"
 
 namespace {
 

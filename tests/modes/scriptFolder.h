@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "core/wFile.h"
 #include "io/IniFile.h"
 #include "io/dataPath.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "io/IniFile.h"
-#include "modes/AktionsSkript.h"
-#include "modes/ScriptTimeLine.h"
+#include "modes/player/AktionsSkript.h"
+#include "modes/player/ScriptTimeLine.h"
 #include "scriptFolder.h"
 #include "support/captureLog.h"
 

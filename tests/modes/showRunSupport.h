@@ -21,7 +21,7 @@
 
 #include "app/Application.h"
 #include "app/WinMain.h"
-#include "app/appGlobals.h"
+#include "bases/appGlobals.h"
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
 #include "core/wFile.h"

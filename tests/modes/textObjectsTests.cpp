@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "modes/TextLine.h"
-#include "modes/TextObject.h"
-#include "modes/TextObjects.h"
+#include "modes/viewers/TextLine.h"
+#include "modes/viewers/TextObject.h"
+#include "modes/viewers/TextObjects.h"
 #include "support/captureLog.h"
 #include "viewerTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "modes/TimeStamp.h"
-#include "modes/TimingScriptFile.h"
+#include "modes/viewers/TimeStamp.h"
+#include "modes/viewers/TimingScriptFile.h"
 #include "support/captureLog.h"
 #include "viewerTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "effects/effectsTestSupport.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
-#include "modes/ViewerControls.h"
+#include "modes/viewers/ViewerControls.h"
 #include "render/Renderer.h"
 #include "support/configText.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/MainPart.h"
+#include "bases/MainPart.h"
 #include "core/Vector3.h"
 #include "io/IniFile.h"
-#include "modes/ViewerControls.h"
+#include "modes/viewers/ViewerControls.h"
 #include "support/captureLog.h"
 #include "support/configText.h"
 

@@ -11,7 +11,7 @@
 #include "effects/Effect6.h"
 #include "effects/effectsTestSupport.h"
 #include "io/IniFile.h"
-#include "modes/ViewerPart.h"
+#include "modes/viewers/ViewerPart.h"
 #include "render/Mesh.h"
 #include "render/RenderLight.h"
 #include "scene/MeshContainer.h"

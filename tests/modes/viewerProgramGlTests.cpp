@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/MainPart.h"
 #include "app/WinMain.h"
-#include "app/appGlobals.h"
 #include "app/modeFactory.h"
+#include "bases/MainPart.h"
+#include "bases/appGlobals.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "io/Image.h"
@@ -31,8 +31,8 @@
 #include "io/dataPath.h"
 #include "io/wContainer.h"
 #include "core/mathHelpers.h"
-#include "modes/SceneViewerPart.h"
-#include "modes/ViewerPart.h"
+#include "modes/viewers/SceneViewerPart.h"
+#include "modes/viewers/ViewerPart.h"
 #include "support/captureLog.h"
 #include "support/offscreenVideo.h"
 #include "tools/sampleTestSupport.h"

@@ -1,5 +1,0 @@
-#include "app/appGlobals.h"
-
-bool quitRequested = false;
-bool germanLyrics = false;
-bool& lyricsInGerman = germanLyrics;

@@ -1,0 +1,1 @@
+#include "bases/PartSTD.h"

@@ -1,0 +1,5 @@
+#include "bases/appGlobals.h"
+
+bool quitRequested = false;
+bool germanLyrics = false;
+bool& lyricsInGerman = germanLyrics;
