@@ -148,10 +148,14 @@ void RemixFader::render(Object*, int pass)
     renderer->setTextureState(0, TSS::addressU, TextureAddress::wrap);
     renderer->setTextureState(0, TSS::addressV, TextureAddress::wrap);
 
-    if (mode != 0)
-        fatalError("RemixFader::render - unknown mode");
-    else
+    if (mode == 0) {
         updateGrid();
+    } else if (mode != reportedMode) {
+        // The owner sets the mode before every render: a wrong one is reported once, not
+        // every frame until the quit takes effect.
+        reportedMode = mode;
+        fatalError("RemixFader::render - unknown mode");
+    }
 
     grid->updateMeshDisplay(false, true, true, true);
     grid->renderMeshDisplay();

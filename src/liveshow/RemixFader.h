@@ -31,7 +31,8 @@ public:
     void init();
     void setSource(Ref<RenderTarget> target);
     void setFade(float value) { fade = value; }
-    // Only mode 0 exists; any other is reported at every render and leaves the grid as it was.
+    // Only mode 0 exists; any other is reported at its first render and leaves the grid as it
+    // was.
     void setMode(int value) { mode = value; }
 
     Mesh* getGrid() const { return grid.get(); }
@@ -51,5 +52,6 @@ private:
     float textureRepeat = 1;
     float fade = 0;
     int mode = 0;
+    int reportedMode = 0;  // the unknown mode last reported
     Array<Attractor> attractors;
 };

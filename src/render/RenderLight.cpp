@@ -24,7 +24,7 @@ void RenderLight::setEnabled(bool on)
     if (renderer) {
         if (kind == ambientKind) {
             if (renderer->isRenderStateEnabled(RS::ambient)) renderer->setRenderState(RS::ambient, 0);
-        } else if (renderer->getDevice()) {
+        } else if (renderer->deviceHasLightSlot(slot)) {
             renderer->getDevice()->lightEnable(static_cast<uint32_t>(slot), false);
         }
         renderer->freeLightSlot(slot);

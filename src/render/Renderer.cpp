@@ -216,6 +216,11 @@ void Renderer::clear(int flags, Color color, int ignored, float z)
     if (!device) return;
     uint32_t bits = static_cast<uint32_t>(flags) & (Clear::Target | Clear::ZBuffer | Clear::Stencil);
     if (settings->stencil) bits |= Clear::Stencil;
+    // The device refuses a whole clear that asks for a stencil the bound depth surface lacks
+    // (a D16 surface, or none), which would leave the picture and depth of the frame before:
+    // such a clear clears the rest.
+    std::shared_ptr<GfxSurface> depth = device->depthStencilSurface();
+    if (!depth || !formatHasStencil(depth->desc().format)) bits &= ~Clear::Stencil;
     device->clear(bits, color.toARGB(), z, 128);
 }
 

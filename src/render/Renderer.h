@@ -178,6 +178,9 @@ public:
     void freeLightSlot(int slot);
     RenderLight* getLightInSlot(int slot) const;
     int getLightSlotCount() const { return lightSlots.getCount(); }
+    // Whether the device has a light for the slot. The slot list is not limited: a light in a
+    // slot beyond the device's lights keeps its slot but is never sent, so it does not shine.
+    bool deviceHasLightSlot(int slot) const;
 
     // ---- buffers and deferred drawing (RendererDeferred.cpp)
 

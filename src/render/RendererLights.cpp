@@ -29,6 +29,11 @@ void Renderer::freeLightSlot(int slot)
     if (slot >= 0 && slot < lightSlots.getCount()) lightSlots[slot] = nullptr;
 }
 
+bool Renderer::deviceHasLightSlot(int slot) const
+{
+    return device && slot >= 0 && static_cast<uint32_t>(slot) < device->caps().maxActiveLights;
+}
+
 RenderLight* Renderer::getLightInSlot(int slot) const
 {
     return slot >= 0 && slot < lightSlots.getCount() ? lightSlots[slot] : nullptr;
@@ -69,7 +74,7 @@ void Renderer::setLight(int slot, RenderLight* light)
         setRenderState(RS::ambient, static_cast<int>(colour));
         return;
     }
-    if (!device) return;
+    if (!deviceHasLightSlot(slot)) return;
 
     GfxLight d;
     float intensity = light->getIntensity();

@@ -64,7 +64,7 @@ TEST_F(ScanLineJitter, EveryVertexTakesAFreshOffsetFromTheSharedGenerator)
     // 195 numbers were drawn, in vertex order, and the range is 0 to 0.078125.
     seedRandom(1234);
     for (int v = 0; v < 195; v++) {
-        const float r = randomFloat() * GridMeshLayer::jitterRange;
+        const float r = randomFloat() * 0.078125f;
         EXPECT_FLOAT_EQ(first[size_t(v)], float(v % 3) / 2 - r) << v;
         EXPECT_GE(r, 0);
         EXPECT_LE(r, 0.078125f);

@@ -8,6 +8,7 @@
 #include "effects/Effect34.h"
 #include "effects/Effect36.h"
 #include "liveshow/PartSTD11.h"
+#include "render/CubeTexture.h"
 #include "render/RenderStates.h"
 #include "scenePartCubes.h"
 #include "scenePartTestSupport.h"
@@ -109,4 +110,33 @@ TEST_F(WaveWall, FogAroundTheWallsAndTheKeysForKaleidoscopeAndStreaks)
     EXPECT_FLOAT_EQ(part->getFog()->getFogEnd(), 3600);
     EXPECT_FALSE(part->getFog()->isEnabled());
     EXPECT_EQ(renderer().getRenderState(RS::fogEnable), 0);
+
+    // Key slot 16 held: the second kaleidoscope instead of the first; key slot 14 held: no
+    // streaks. Each only while held.
+    part->update(0.5);
+    const GfxBaseTexture* cubeA = part->getKaleidoscopeA()->getCube()->getD3DTexture().get();
+    const GfxBaseTexture* cubeB = part->getKaleidoscopeB()->getCube()->getD3DTexture().get();
+    struct Case {
+        bool key14, key16;
+        bool a, b, streaks;
+    } cases[] = {{false, false, true, false, true}, {false, true, false, true, true}, {true, false, true, false, false},
+                 {true, true, false, true, false},  {false, false, true, false, true}};
+    for (const Case& c : cases) {
+        owner->keys[14] = c.key14 ? 100 : 0;
+        owner->keys[16] = c.key16 ? 100 : 0;
+        size_t first = device().draws().size();
+        part->render(nullptr, passNormal);
+        renderer().drawDeferred();
+        bool a = false, b = false, streaks = false;
+        for (size_t i = first; i < device().draws().size(); i++) {
+            const DrawRecord& draw = device().draws()[i];
+            a = a || draw.textures[0] == cubeA;
+            b = b || draw.textures[0] == cubeB;
+            streaks = streaks || (draw.textures[0] == nullptr && draw.renderState(RenderState::SrcBlend) == gfxValue(Blend::One) &&
+                                  draw.renderState(RenderState::DestBlend) == gfxValue(Blend::InvSrcColor));
+        }
+        EXPECT_EQ(a, c.a) << c.key14 << c.key16;
+        EXPECT_EQ(b, c.b) << c.key14 << c.key16;
+        EXPECT_EQ(streaks, c.streaks) << c.key14 << c.key16;
+    }
 }

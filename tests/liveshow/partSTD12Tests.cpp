@@ -4,7 +4,6 @@
 #include "effects/Effect1.h"
 #include "effects/Effect4.h"
 #include "liveshow/PartSTD12.h"
-#include "liveshow/PartSTD3.h"
 #include "render/RenderLight.h"
 #include "scenePartTestSupport.h"
 
@@ -73,12 +72,12 @@ TEST_F(PointerLattice, SlowOrbitReleaseFormAndGlow)
     part->render(nullptr, passNormal);
     EXPECT_EQ(part->getCameraSetup(), 0);
     expectMatrixNear(renderer().getViewTransform(),
-                     ScenePart::lookAt(PartSTD3::setupEye(0, 2), Vector3(0, 0, 0)), 1e-4f);
+                     ScenePart::lookAt(sharedOrbitSetups[0].at(2), Vector3(0, 0, 0)), 1e-4f);
     owner->release(ScenePart::setupKey);
     part->render(nullptr, passGlow);
     EXPECT_EQ(part->getCameraSetup(), 1);
     expectMatrixNear(renderer().getViewTransform(),
-                     ScenePart::lookAt(PartSTD3::setupEye(1, 2), Vector3(0, 0, 0)), 1e-4f);
+                     ScenePart::lookAt(sharedOrbitSetups[1].at(2), Vector3(0, 0, 0)), 1e-4f);
     part->render(nullptr, passMirror);
     EXPECT_EQ(glow->passes, (std::vector<int>{passNormal, passGlow}));
 }

@@ -1,5 +1,5 @@
 // The logo-flight scene on the recording device: the letters' flight, the background's flash
-// and its fade, the beat pulse of the camera, and what each pass draws.
+// and its fade, the camera set-ups and their beat pulse, and what each pass draws.
 
 #include <cmath>
 
@@ -86,7 +86,7 @@ TEST_F(LogoFlight, KeyFourteenFlashesTheBackgroundWhichFadesBySevenTenthsPerUpda
     EXPECT_EQ(visibleFrames, 11);
 }
 
-TEST_F(LogoFlight, BeatPulseOnlyWhileTheFloatValueIsAboveZero)
+TEST_F(LogoFlight, FiveFixedEyesOnTheSecondLetterAndABeatPulseOnlyWhileTheFloatValueIsAboveZero)
 {
     Matrix camera = ScenePart::lookAt(Vector3(-400, 0, -200), Vector3(0, 0, 1000));
     struct Case {
@@ -107,17 +107,18 @@ TEST_F(LogoFlight, BeatPulseOnlyWhileTheFloatValueIsAboveZero)
         }
     }
 
-    // The owner's float value at 0 (the live mode never sets it): the camera is the plain
-    // look-at from set-up 0 at the second letter.
+    // The owner's float value at 0 (the live mode never sets it): the camera of each set-up is
+    // the plain look-at from its fixed eye at the second letter.
     part->update(1);
-    part->render(nullptr, passNormal);
-    expectMatrixNear(renderer().getViewTransform(),
-                     ScenePart::lookAt(PartSTD1::setupEye(0), part->getLetter(1)->getPosition()), 1e-5f);
+    const Vector3 secondLetter = part->getLetter(1)->getPosition();
+    expectSetupEyes(*part,
+                    {fixedEye(-400, 0, -200), fixedEye(-500, 0, -600), fixedEye(400, 0, -200), fixedEye(500, 0, -600),
+                     fixedEye(500, 400, -600)},
+                    0, secondLetter);
     owner->floatValue = 0.5f;
     part->render(nullptr, passNormal);
     expectMatrixNear(renderer().getViewTransform(),
-                     PartSTD1::pulsed(ScenePart::lookAt(PartSTD1::setupEye(0), part->getLetter(1)->getPosition()), 0.5f),
-                     1e-5f);
+                     PartSTD1::pulsed(ScenePart::lookAt(Vector3(-400, 0, -200), secondLetter), 0.5f), 1e-5f);
 }
 
 TEST_F(LogoFlight, LettersOnlyInTheirOwnPassesTubesAndBackgroundAsTheyDraw)

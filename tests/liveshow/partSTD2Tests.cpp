@@ -65,9 +65,13 @@ TEST_F(SpiralSky, OrbitSetupsWithOneAndFourAlike)
     // The first render switches the spirals on; from then on their clock runs with the part's.
     part->render(nullptr, passNormal);
     part->update(2);
-    part->render(nullptr, passNormal);
-    expectMatrixNear(renderer().getViewTransform(),
-                     ScenePart::lookAt(ScenePart::orbit(-2000, 1500, 500, -2000, 2), Vector3(0, 0, 0)), 1e-4f);
+    expectSetupEyes(*part,
+                    {orbitRow(-2000, 1500, 500, -2000),
+                     orbitRow(-2000, -1500, -500, -2000),
+                     fixedEye(-400, -1000, -2000),
+                     orbitRow(2000, -1500, -500, -2000),
+                     orbitRow(-2000, -1500, -500, -2000)},
+                    2, Vector3(0, 0, 0));
     EXPECT_NEAR(part->getSpirals()->getTime(), 2, 1e-9);
     EXPECT_EQ(part->getBumpPicture()->getTime(), 0);
 }

@@ -91,6 +91,6 @@ TEST_F(TorusKnotScene, OwnWarmUpDrawsTheKnotOnceWithoutAnyKey)
     EXPECT_GT(drawn.sky, 0);
     EXPECT_EQ(part->getTime(), 0);
     // Set-up 0 of the table the box-cloud, wave-wall and pointer scenes share.
-    expectMatrixNear(renderer().getViewTransform(),
-                     ScenePart::lookAt(ScenePart::orbit(-1000, 0, 200, -1000, 0), Vector3(0, 0, 0)), 1e-4f);
+    expectMatrixNear(renderer().getViewTransform(), ScenePart::lookAt(sharedOrbitSetups[0].at(0), Vector3(0, 0, 0)),
+                     1e-4f);
 }

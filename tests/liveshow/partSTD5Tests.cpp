@@ -2,7 +2,6 @@
 // 14, the pulse layer that follows the key, and the glow it takes but never draws.
 
 #include "effects/Effect24.h"
-#include "liveshow/PartSTD3.h"
 #include "liveshow/PartSTD5.h"
 #include "render/RenderStates.h"
 #include "scenePartTestSupport.h"
@@ -72,15 +71,7 @@ TEST_F(BoxCloudScene, SharedOrbitSetupsAndAGlowNeverDrawn)
     Ref<NotingGlow> glow(new NotingGlow(gfx.renderer.get()));
     part->setGlowFilter(glow);
     part->update(4);
-    for (int setup = 0; setup < 5; setup++) {
-        part->render(nullptr, passNormal);
-        expectMatrixNear(renderer().getViewTransform(),
-                         ScenePart::lookAt(PartSTD3::setupEye(setup, 4), Vector3(0, 0, 0)), 1e-4f);
-        owner->press(ScenePart::setupKey);
-        part->render(nullptr, passScreenFilter);
-        owner->release(ScenePart::setupKey);
-    }
-    EXPECT_EQ(part->getCameraSetup(), 0);
+    expectSetupEyes(*part, sharedOrbitSetups, 4, Vector3(0, 0, 0));
     EXPECT_TRUE(glow->passes.empty());
     EXPECT_NEAR(part->getBoxCloud()->getTime(), 4, 1e-9);
 }

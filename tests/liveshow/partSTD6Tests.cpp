@@ -5,7 +5,9 @@
 #include "effects/Effect23.h"
 #include "effects/Effect9.h"
 #include "liveshow/PartSTD6.h"
+#include "render/NormalMapTexture.h"
 #include "render/RenderStates.h"
+#include "render/SphereMapTexture.h"
 #include "scenePartTestSupport.h"
 
 namespace {
@@ -50,7 +52,7 @@ TEST_F(MetaballScene, FogColourBehindTheNormalPictureBlackBehindEveryOtherPass)
     }
 }
 
-TEST_F(MetaballScene, FourFixedEyesAndAllEffectsRunning)
+TEST_F(MetaballScene, FourFixedEyesAndAllEffectsRunningInTheirOrder)
 {
     const Vector3 eyes[4] = {{0, 0, -300}, {0, 30, -300}, {0, 0, 300}, {0, -30, 300}};
     part->update(0.25);
@@ -66,4 +68,20 @@ TEST_F(MetaballScene, FourFixedEyesAndAllEffectsRunning)
     EXPECT_NEAR(part->getMetaballs()->getTime(), 0.25, 1e-9);
     EXPECT_NEAR(part->getSpikeTunnel()->getTime(), 0.25, 1e-9);
     EXPECT_TRUE(part->getFog()->isEnabled());
+
+    // Fog, spike tunnel, metaballs: every draw fogged, the tunnel's before the metaballs'.
+    renderer().setRenderState(RS::fogEnable, 0);
+    size_t first = device().draws().size();
+    part->render(nullptr, passNormal);
+    renderer().drawDeferred();
+    const GfxBaseTexture* sphereMap = part->getMetaballs()->getSphereMap()->getD3DTexture().get();
+    const GfxBaseTexture* normalMap = part->getMetaballs()->getNormalMap()->getD3DTexture().get();
+    std::string order;
+    for (size_t i = first; i < device().draws().size(); i++) {
+        const DrawRecord& draw = device().draws()[i];
+        const char drawn = draw.textures[0] == sphereMap || draw.textures[0] == normalMap ? 'M' : 'T';
+        if (order.empty() || order.back() != drawn) order += drawn;
+        EXPECT_EQ(draw.renderState(RenderState::FogEnable), 1u) << i;
+    }
+    EXPECT_EQ(order, "TM");
 }

@@ -1,5 +1,5 @@
 // The vertex-trail scene on the recording device: the tumbling, wandering placement of the
-// trails, the 600 cubes around them and the grey background.
+// trails, the 600 cubes around them, the grey background and the camera set-ups.
 
 #include <cmath>
 
@@ -66,7 +66,7 @@ TEST_F(TrailScene, TrailsTumbleAndWanderByThePartClock)
     EXPECT_NEAR(part->getTrails()->getTime(), 7, 1e-9);
 }
 
-TEST_F(TrailScene, SixHundredUfoCubesOnTheSphereOnGrey)
+TEST_F(TrailScene, SixHundredUfoCubesOnTheSphereOnGreyAndFourSetups)
 {
     Effect34& cubes = *part->getCubes();
     ASSERT_EQ(cubes.getCubeCount(), 600);
@@ -78,12 +78,12 @@ TEST_F(TrailScene, SixHundredUfoCubesOnTheSphereOnGrey)
     std::vector<Clear> clears = clearsSince(mark);
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].colour, Color(0.15f, 0.16f, 0.17f, 1).toARGB());
-    // Set-up 2 is a fixed eye.
-    for (int i = 0; i < 2; i++) {
-        owner->press(ScenePart::setupKey);
-        part->render(nullptr, passNormal);
-        owner->release(ScenePart::setupKey);
-        part->render(nullptr, passNormal);
-    }
-    expectMatrixNear(renderer().getViewTransform(), ScenePart::lookAt(Vector3(-200, -500, -1000), Vector3(0, 0, 0)), 1e-5f);
+    // Three orbits and, at set-up 2, a fixed eye.
+    part->update(1.5);
+    expectSetupEyes(*part,
+                    {orbitRow(-600, 750, 250, -600),
+                     orbitRow(-600, -750, -250, -600),
+                     fixedEye(-200, -500, -1000),
+                     orbitRow(600, -750, -250, -600)},
+                    1.5f, Vector3(0, 0, 0));
 }

@@ -133,10 +133,11 @@ TEST_F(GridFader, ReportsAnUnknownModeAndDrawsTheGridAsItWas)
     fader->render(nullptr, passNormal);
     fader->setMode(1);
     fader->setFade(1);
-    fader->render(nullptr, passNormal);
+    // The show player sets the mode before every frame: the report comes once.
+    for (int frame = 0; frame < 5; ++frame) fader->render(nullptr, passNormal);
     EXPECT_EQ(log.count("RemixFader::render - unknown mode"), 1) << log.joined();
     EXPECT_TRUE(log.quit());
-    ASSERT_EQ(draws().size(), 2u);
+    ASSERT_EQ(draws().size(), 6u);
     EXPECT_EQ(vertex(25, 25).colour, 0xFFFFFFFFu);
     clearQuit();
 }

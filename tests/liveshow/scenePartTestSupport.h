@@ -7,8 +7,10 @@
 #include "app/PartSTDFunctions.h"
 #include "core/Matrix.h"
 #include "core/Projection.h"
+#include "core/Vector3.h"
 #include "core/mathHelpers.h"
 #include "effects/effectsTestSupport.h"
+#include "liveshow/ScenePart.h"
 #include "liveshow/ScreenFilter1.h"
 #include "render/Renderer.h"
 #include "scene/RM_Object.h"
@@ -62,6 +64,21 @@ public:
     std::vector<int> passes;
 };
 
+// One camera set-up of a scene's table: an orbit row (a, b, c, d) around the origin at the
+// scene's clock u, or a fixed eye (a, b, c).
+struct SetupEye {
+    bool orbits;
+    float a, b, c, d;
+    Vector3 at(float u) const { return orbits ? ScenePart::orbit(a, b, c, d, u) : Vector3(a, b, c); }
+};
+inline SetupEye orbitRow(float a, float b, float c, float d) { return {true, a, b, c, d}; }
+inline SetupEye fixedEye(float x, float y, float z) { return {false, x, y, z, 0}; }
+
+// The five orbit set-ups the torus-knot, box-cloud, wave-wall and pointer scenes share.
+inline const std::vector<SetupEye> sharedOrbitSetups = {orbitRow(-1000, 0, 200, -1000), orbitRow(-1500, 0, 200, -1000),
+                                                        orbitRow(400, -1000, 0, -1000), orbitRow(1500, 0, -200, -1000),
+                                                        orbitRow(-1500, 0, -200, -1500)};
+
 // The scenes on the recording device with the sample show's pictures and scenes: texture and
 // scene caches on the fixture's Renderer, the scene begun, the owner as the current mode.
 class RecordingSceneTest : public ::testing::Test {
@@ -109,6 +126,24 @@ protected:
     {
         for (int r = 0; r < 4; r++)
             for (int c = 0; c < 4; c++) EXPECT_NEAR(actual.get(r, c), expected.get(r, c), tolerance) << r << "," << c;
+    }
+    // Walks the scene through its set-ups with key slot 12, pressed and released between two
+    // pictures so that either form of the key moves on once, and checks the camera of each
+    // normal picture: the eye of the set-up at clock u looking at target. After the last set-up
+    // the scene is back at set-up 0.
+    void expectSetupEyes(ScenePart& part, const std::vector<SetupEye>& eyes, float u, const Vector3& target)
+    {
+        for (size_t setup = 0; setup < eyes.size(); setup++) {
+            SCOPED_TRACE(setup);
+            part.render(nullptr, passNormal);
+            EXPECT_EQ(part.getCameraSetup(), int(setup));
+            expectMatrixNear(renderer().getViewTransform(), ScenePart::lookAt(eyes[setup].at(u), target), 1e-4f);
+            owner->press(ScenePart::setupKey);
+            part.render(nullptr, passMirror);
+            owner->release(ScenePart::setupKey);
+            part.render(nullptr, passMirror);
+        }
+        EXPECT_EQ(part.getCameraSetup(), 0);
     }
 
     CaptureLog log;

@@ -1,9 +1,14 @@
 // The effect test bench run as the program: every letter of both banks held in turn by injected
-// key events, each looked at in the last frame it is held, with the mirror floor and the
-// projector wrapped around other effects, and every file the run reads present under the exact
-// name it asks for.
+// key events, each looked at in the last frame it is held together with the effects it has
+// switched on, with the mirror floor and the projector wrapped around other effects, and every
+// file the run reads present under the exact name it asks for.
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <typeinfo>
 
 #include "effects/Effect.h"
 #include "effects/Effect13.h"
@@ -24,6 +29,8 @@ constexpr float textBottom = 0.14f;
 struct Step {
     const char* name;
     std::vector<SDL_Keycode> keys; // pressed in this order, released in the reverse order
+    // The effects on while the keys are held: class names in name order, "x n" for n alike.
+    const char* on;
     // Seen from the bench's resting camera (at (0, 0, -10), looking along +z): at least 1% of
     // the picture below the text changes. The others draw where that camera does not look (or
     // too faintly): their frames only show that they drew triangles.
@@ -33,53 +40,74 @@ struct Step {
 const std::vector<Step>& steps()
 {
     static const std::vector<Step> table = {
-        {"B Effect6", {SDLK_b}, true},
-        {"C Effect1", {SDLK_c}, true},
-        {"D Effect2", {SDLK_d}, true},
-        {"E Effect3", {SDLK_e}, true},
-        {"F Effect4 x4", {SDLK_f}, true},
-        {"G Effect5", {SDLK_g}, true},
-        {"H Effect7", {SDLK_h}, false},
-        {"I Effect8", {SDLK_i}, true},
-        {"J Effect9", {SDLK_j}, false},
-        {"K Effect10 x10", {SDLK_k}, true},
-        {"L Effect11", {SDLK_l}, false},
-        {"M Effect12", {SDLK_m}, false},
-        {"N Effect14", {SDLK_n}, true},
-        {"O Effect15", {SDLK_o}, false},
-        {"P Effect16", {SDLK_p}, false}, // draws nothing here, see below
-        {"Q Effect17", {SDLK_q}, true},
-        {"R Effect18", {SDLK_r}, true},
-        {"S Effect19", {SDLK_s}, true},
-        {"T Effect20 fog", {SDLK_t}, true},
-        {"U Effect21", {SDLK_u}, true},
-        {"W Effect22", {SDLK_w}, true},
-        {"X Effect23", {SDLK_x}, true},
-        {"Y Effect24", {SDLK_y}, true},
-        {"Ctrl Y Effect24 pulse", {SDLK_LCTRL, SDLK_y}, true},
-        {"Z black background", {SDLK_z}, true},
-        {"V no status text", {SDLK_v}, false},
-        {"Shift A Effect25", {SDLK_LSHIFT, SDLK_a}, true},
-        {"Shift B Effect26", {SDLK_LSHIFT, SDLK_b}, false},
-        {"Shift C Effect27", {SDLK_LSHIFT, SDLK_c}, false},
-        {"Shift D CollidingBoxes", {SDLK_LSHIFT, SDLK_d}, false},
-        {"Shift E Effect28", {SDLK_LSHIFT, SDLK_e}, false},
-        {"Shift F Effect29", {SDLK_LSHIFT, SDLK_f}, true},
-        {"Shift G Effect30", {SDLK_LSHIFT, SDLK_g}, true},
-        {"Shift H Effect31", {SDLK_LSHIFT, SDLK_h}, false},
-        {"Shift I Effect32", {SDLK_LSHIFT, SDLK_i}, true},
-        {"Shift J Effect33", {SDLK_LSHIFT, SDLK_j}, true},
-        {"Shift K Effect34", {SDLK_LSHIFT, SDLK_k}, true},
-        {"Shift L Effect35", {SDLK_LSHIFT, SDLK_l}, true},
-        {"Shift M Effect36", {SDLK_LSHIFT, SDLK_m}, true},
-        {"Shift N Effect37", {SDLK_LSHIFT, SDLK_n}, false},
-        {"Shift O Effect38", {SDLK_LSHIFT, SDLK_o}, false},
-        {"Shift P glow", {SDLK_LSHIFT, SDLK_p}, false},
+        {"B Effect6", {SDLK_b}, "Effect6", true},
+        {"C Effect1", {SDLK_c}, "Effect1", true},
+        {"D Effect2", {SDLK_d}, "Effect2", true},
+        {"E Effect3", {SDLK_e}, "Effect3", true},
+        {"F Effect4 x4", {SDLK_f}, "Effect4 x4", true},
+        {"G Effect5", {SDLK_g}, "Effect5", true},
+        {"H Effect7", {SDLK_h}, "Effect7", false},
+        {"I Effect8", {SDLK_i}, "Effect8", true},
+        {"J Effect9", {SDLK_j}, "Effect9", false},
+        {"K Effect10 x10", {SDLK_k}, "Effect10 x10", true},
+        {"L Effect11", {SDLK_l}, "Effect11", false},
+        {"M Effect12", {SDLK_m}, "Effect12", false},
+        {"N Effect14", {SDLK_n}, "Effect14", true},
+        {"O Effect15", {SDLK_o}, "Effect15", false},
+        {"P Effect16", {SDLK_p}, "Effect16", false}, // draws nothing here, see below
+        {"Q Effect17", {SDLK_q}, "Effect17", true},
+        {"R Effect18", {SDLK_r}, "Effect18", true},
+        {"S Effect19", {SDLK_s}, "Effect19", true},
+        {"T Effect20 fog", {SDLK_t}, "Effect20", true},
+        {"U Effect21", {SDLK_u}, "Effect21", true},
+        {"W Effect22", {SDLK_w}, "Effect22", true},
+        {"X Effect23", {SDLK_x}, "Effect23", true},
+        {"Y Effect24", {SDLK_y}, "Effect24", true},
+        {"Ctrl Y Effect24 pulse", {SDLK_LCTRL, SDLK_y}, "Effect24", true},
+        {"Z black background", {SDLK_z}, "", true},
+        {"V no status text", {SDLK_v}, "", false},
+        {"Shift A Effect25", {SDLK_LSHIFT, SDLK_a}, "Effect25", true},
+        {"Shift B Effect26", {SDLK_LSHIFT, SDLK_b}, "Effect26", false},
+        {"Shift C Effect27", {SDLK_LSHIFT, SDLK_c}, "Effect27", false},
+        {"Shift D CollidingBoxes", {SDLK_LSHIFT, SDLK_d}, "CollidingBoxesEffect", false},
+        {"Shift E Effect28", {SDLK_LSHIFT, SDLK_e}, "Effect28", false},
+        {"Shift F Effect29", {SDLK_LSHIFT, SDLK_f}, "Effect29", true},
+        {"Shift G Effect30", {SDLK_LSHIFT, SDLK_g}, "Effect30", true},
+        {"Shift H Effect31", {SDLK_LSHIFT, SDLK_h}, "Effect31", false},
+        {"Shift I Effect32", {SDLK_LSHIFT, SDLK_i}, "Effect32", true},
+        {"Shift J Effect33", {SDLK_LSHIFT, SDLK_j}, "Effect33", true},
+        {"Shift K Effect34", {SDLK_LSHIFT, SDLK_k}, "Effect34", true},
+        {"Shift L Effect35", {SDLK_LSHIFT, SDLK_l}, "Effect35", true},
+        {"Shift M Effect36", {SDLK_LSHIFT, SDLK_m}, "Effect36", true},
+        {"Shift N Effect37", {SDLK_LSHIFT, SDLK_n}, "Effect37", false},
+        {"Shift O Effect38", {SDLK_LSHIFT, SDLK_o}, "Effect38", false},
+        {"Shift P glow", {SDLK_LSHIFT, SDLK_p}, "", false},
         // The mirror floor and the projector around an effect.
-        {"B with C", {SDLK_b, SDLK_c}, true},
-        {"Shift N with E", {SDLK_e, SDLK_LSHIFT, SDLK_n}, true},
+        {"B with C", {SDLK_b, SDLK_c}, "Effect1 Effect6", true},
+        {"Shift N with E", {SDLK_e, SDLK_LSHIFT, SDLK_n}, "Effect3 Effect37", true},
     };
     return table;
+}
+
+// The effects of the bench that are on, as Step::on writes them.
+std::string effectsOn(const EffectTestPart& bench)
+{
+    std::map<std::string, int> on;
+    Array<Effect*> all = bench.allEffects();
+    for (int i = 0; i < all.getCount(); ++i) {
+        if (!all[i]->isEnabled()) continue;
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(*all[i]).name(), nullptr, nullptr, &status);
+        on[status == 0 ? name : typeid(*all[i]).name()]++;
+        std::free(name);
+    }
+    std::string text;
+    for (const auto& [name, count] : on) {
+        if (!text.empty()) text += " ";
+        text += name;
+        if (count > 1) text += " x" + std::to_string(count);
+    }
+    return text;
 }
 
 // The first frame of a step's holding: one frame of nothing held, then each step takes its held
@@ -116,9 +144,11 @@ protected:
             for (size_t i = 0; i < steps().size(); ++i) {
                 if (frame + 1 == firstHeldFrame(i))
                     for (SDL_Keycode key : steps()[i].keys) ShowProgram::pushKey(key, true);
-                if (frame == probedFrame(i))
+                if (frame == probedFrame(i)) {
+                    if (bench) heldEffects[i] = effectsOn(*bench);
                     for (auto key = steps()[i].keys.rbegin(); key != steps()[i].keys.rend(); ++key)
                         ShowProgram::pushKey(*key, false);
+                }
             }
         }));
     }
@@ -132,6 +162,8 @@ protected:
     static ShowRun* run;
     // The triangles each frame drew, by frame number.
     static std::map<int, int> triangles;
+    // The effects on in the last held frame of each step, by step.
+    static std::map<size_t, std::string> heldEffects;
     static bool idleEffectsOff;
     static bool effect25OnAfterRelease;
 };
@@ -139,6 +171,7 @@ protected:
 ShowProgram* EffectBenchRun::program = nullptr;
 ShowRun* EffectBenchRun::run = nullptr;
 std::map<int, int> EffectBenchRun::triangles;
+std::map<size_t, std::string> EffectBenchRun::heldEffects;
 bool EffectBenchRun::idleEffectsOff = false;
 bool EffectBenchRun::effect25OnAfterRelease = false;
 
@@ -181,6 +214,7 @@ TEST_F(EffectBenchRun, EveryKeyShowsItsEffectWhileHeldInsideTheMirrorAndTheProje
         std::string picture = std::string("bench-") + step.name;
         for (char& c : picture)
             if (c == ' ') c = '-';
+        EXPECT_EQ(heldEffects[i], step.on);
         Ref<Image> held = program->frame(probedFrame(i), picture);
         ASSERT_EQ(held->width, idle->width);
         const double changed = changedShare(*held, *idle, 40, 0, textBottom, 1, 1);

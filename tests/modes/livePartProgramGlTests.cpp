@@ -185,6 +185,7 @@ protected:
         EXPECT_EQ(run.files.size(), size_t(frames));
         EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
         EXPECT_EQ(run.log.find("function not implemented"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("GfxDevice::"), std::string::npos) << "a call the device refused\n" << run.log;
         EXPECT_EQ(application, nullptr);
     }
 
@@ -487,8 +488,15 @@ TEST_F(LiveShowRun, theGlowOptionChangesOnlyThePartsThatTakeTheFilter)
     EXPECT_TRUE(glowing.made.glowFilter);
     EXPECT_FALSE(plain.made.glowFilter);
     EXPECT_EQ(glowing.files.at("frame00004.jpg"), plain.files.at("frame00004.jpg")) << "PartSTD1 takes no glow";
-    Ref<Image> withGlow = frameAt(glowing, 4.6), without = frameAt(plain, 4.6);
-    EXPECT_GT(brightness(*withGlow), brightness(*without) + 1.0);
+    // The glow re-render moves PartSTD6's metaballs on, so single frames of the two runs show
+    // different shapes: the added glow shows over the part's frames together (about 3 brighter,
+    // with the stencil on as with it off).
+    double withGlow = 0, without = 0;
+    for (double t : {4.2, 4.4, 4.6, 4.8}) {
+        withGlow += brightness(*frameAt(glowing, t)) / 4;
+        without += brightness(*frameAt(plain, t)) / 4;
+    }
+    EXPECT_GT(withGlow, without + 1.0);
 }
 
 } // namespace

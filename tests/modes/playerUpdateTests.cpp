@@ -3,20 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/MainPart.h"
 #include "effects/Effect.h"
+#include "effects/Effect20.h"
 #include "effects/Effect23.h"
 #include "effects/Effect3.h"
+#include "liveshow/RemixFader.h"
 #include "liveshow/ScreenFilter4.h"
 #include "modes/DisplayMatrix.h"
 #include "modes/ImageEntry.h"
 #include "modes/PlayerEffects.h"
 #include "modes/SceneEntry.h"
 #include "playerTestSupport.h"
+#include "render/Mesh.h"
 #include "render/RenderTarget.h"
 #include "render/Texture.h"
 
@@ -189,9 +194,10 @@ TEST_F(PlayerUpdate, theEffectSetRunsBackwards)
     EXPECT_FALSE(log.quit()) << log.joined();
 }
 
-// Each step of the picture in the passes it belongs to: the pictures behind in 1, 2, 4 and 16;
-// those in front, the colour multiplication and the redirection into T5 in the normal pass
-// only.
+// Each step of the picture in the passes it belongs to: the clear with the fog colour while the
+// fog is on, in every pass; the pictures behind in 1, 2, 4 and 16; the fader in 1 and 16; those
+// in front, the colour multiplication (with half the colour, which its blend doubles) and the
+// redirection into T5 in the normal pass only.
 TEST_F(PlayerUpdate, picturePassGating)
 {
     CaptureLog log;
@@ -203,37 +209,73 @@ TEST_F(PlayerUpdate, picturePassGating)
     player->multiplyColor = Color(1, 0.5f, 0.5f, 1);
     player->glowOn = true;
     player->glowKind = 3;
+    player->overblend = true;
+    player->overblendMode = 0;
+    player->overblendAmount = 0.5f;
+    const Color fogColour = player->fogSwitch->getFogColor();
+    player->fogSwitch->setFogColor(Color(0.25f, 0.5f, 0.75f, 1));
     const GfxBaseTexture* behindTexture = behind.textures[0]->getD3DTexture().get();
     const GfxBaseTexture* frontTexture = front.textures[0]->getD3DTexture().get();
     const GfxSurface* frameTarget = player->targets[4]->getColorSurface().get();
+    const GfxBaseTexture* frameTexture = player->targets[4]->getD3DTexture().get();
+    const uint32_t faderVertices = uint32_t(player->fader->getGrid()->getNumVertices());
 
     struct Expected {
         int pass;
-        bool behind, front, multiply, redirected;
+        bool behind, front, multiply, redirected, fader;
     };
-    for (const Expected& e : std::vector<Expected>{{1, true, true, true, true},
-                                                  {2, true, false, false, false},
-                                                  {4, true, false, false, false},
-                                                  {8, false, false, false, false},
-                                                  {16, true, false, false, false},
-                                                  {32, false, false, false, false}}) {
+    for (const Expected& e : std::vector<Expected>{{1, true, true, true, true, true},
+                                                  {2, true, false, false, false, false},
+                                                  {4, true, false, false, false, false},
+                                                  {8, false, false, false, false, false},
+                                                  {16, true, false, false, false, true},
+                                                  {32, false, false, false, false, false}}) {
+        // The normal pass switches the fog off at its end; the show's enableFog switches it on
+        // again before every picture.
+        player->fogSwitch->setEnabled(true);
         size_t first = gfx->device()->draws().size();
+        size_t mark = gfx->device()->mark();
         player->render(nullptr, e.pass);
-        bool sawBehind = false, sawFront = false, sawMultiply = false, sawRedirect = false;
+        // The first clear: target and depth, with the fog colour.
+        std::vector<GfxCall> calls = gfx->device()->callsSince(mark);
+        auto clear = std::find_if(calls.begin(), calls.end(), [](const GfxCall& call) { return call.name == "clear"; });
+        if (clear == calls.end()) {
+            ADD_FAILURE() << "no clear in pass " << e.pass;
+        } else {
+            EXPECT_EQ(uint32_t(clear->args[0]) & 3u, 3u) << e.pass;
+            EXPECT_EQ(uint32_t(clear->args[1]), Color(0.25f, 0.5f, 0.75f, 1).toARGB()) << e.pass;
+        }
+        bool sawBehind = false, sawFront = false, sawMultiply = false, sawRedirect = false, sawFader = false;
         const auto& draws = gfx->device()->draws();
         for (size_t i = first; i < draws.size(); i++) {
             const DrawRecord& d = draws[i];
             sawBehind = sawBehind || d.textures[0] == behindTexture;
             sawFront = sawFront || d.textures[0] == frontTexture;
-            sawMultiply = sawMultiply || (d.renderState(RenderState::SrcBlend) == gfxValue(Blend::DestColor) &&
-                                          d.renderState(RenderState::DestBlend) == gfxValue(Blend::SrcColor));
+            const bool multiply = d.renderState(RenderState::SrcBlend) == gfxValue(Blend::DestColor) &&
+                                  d.renderState(RenderState::DestBlend) == gfxValue(Blend::SrcColor);
+            const uint8_t* vertex = d.vertex(d.minIndex);
+            const int diffuse = fvfLayout(d.fvf).diffuse;
+            if (multiply && !sawMultiply && (!vertex || diffuse < 0)) ADD_FAILURE() << "the multiplying quad has no colour";
+            if (multiply && !sawMultiply && vertex && diffuse >= 0) {
+                uint32_t colour = 0;
+                std::memcpy(&colour, vertex + diffuse, 4);
+                EXPECT_NEAR(float(colour >> 16 & 255) / 255, 0.5f, 0.01f);
+                EXPECT_NEAR(float(colour >> 8 & 255) / 255, 0.25f, 0.01f);
+                EXPECT_NEAR(float(colour & 255) / 255, 0.25f, 0.01f);
+            }
+            sawMultiply = sawMultiply || multiply;
             sawRedirect = sawRedirect || d.colourTarget == frameTarget;
+            sawFader = sawFader || (d.textures[0] == frameTexture && d.numVertices == faderVertices);
         }
         EXPECT_EQ(sawBehind, e.behind) << e.pass;
         EXPECT_EQ(sawFront, e.front) << e.pass;
         EXPECT_EQ(sawMultiply, e.multiply) << e.pass;
         EXPECT_EQ(sawRedirect, e.redirected) << e.pass;
+        EXPECT_EQ(sawFader, e.fader) << e.pass;
     }
+    player->fogSwitch->setEnabled(false);
+    player->fogSwitch->setFogColor(fogColour);
+    player->overblend = false;
     player->glowOn = false;
     player->colourQuadOn = false;
     behind.enabled = front.enabled = false;

@@ -69,6 +69,97 @@ constexpr float near = 1e-4f;
 
 Matrix cameraOf(PlayerPart& p, const char* name) { return p.getSceneOfSlot(0)->getOneCameraByName(name)->getViewMatrix(); }
 
+RecordingDevice& device(PlayerPart& p) { return *static_cast<RecordingDevice*>(p.getRenderer()->getDevice()); }
+
+// T4, the trail of the rotating feedback filter: painted red, and one pixel of it.
+void paintTrail(PlayerPart& p)
+{
+    Renderer& renderer = *p.getRenderer();
+    Ref<RenderTarget> kept = renderer.getTarget();
+    renderer.setTarget(p.targets[3].get());
+    renderer.clear(3, Color(1, 0, 0, 1), 0, 1.0f);
+    renderer.setTarget(kept.get());
+}
+uint32_t trailPixel(PlayerPart& p) { return RecordingDevice::pixel(*p.targets[3]->getColorSurface(), 7, 7) & 0xFFFFFFu; }
+
+// The room (slot 0) drawn alone in a mirrored pass, which draws the scenes and nothing in front
+// of them: "a" when its draws use the picture panel_a, "b" for panel_b, "slide1" for slide1.
+std::string panelsDrawn(PlayerPart& p)
+{
+    scene(p, 0).displayed = true;
+    size_t first = device(p).draws().size();
+    p.render(nullptr, passMirror);
+    scene(p, 0).displayed = false;
+    std::string seen;
+    for (const char* name : {"panel_a", "panel_b", "slide1"})
+        for (size_t i = first; i < device(p).draws().size(); i++)
+            if (device(p).draws()[i].textures[0] == rmTexture.getTexture(name)->getD3DTexture().get()) {
+                seen += std::string(seen.empty() ? "" : " ") + (name[0] == 'p' ? name + 6 : name);
+                break;
+            }
+    return seen;
+}
+
+// How often a render target was set on the device since the mark.
+int targetsSetSince(PlayerPart& p, size_t mark)
+{
+    int count = 0;
+    for (const GfxCall& call : device(p).callsSince(mark)) count += call.name == "setRenderTarget";
+    return count;
+}
+
+// The device's view for a camera matrix, as the Renderer sends it.
+Matrix deviceView(PlayerPart& p, const Matrix& camera)
+{
+    Renderer& renderer = *p.getRenderer();
+    Matrix kept = renderer.getViewTransform();
+    renderer.setViewTransform(camera);
+    Matrix view = device(p).state().view;
+    renderer.setViewTransform(kept);
+    return view;
+}
+
+// With display matrix 2 as the effect camera and 4 as the object scene's own camera, in a
+// mirrored pass (scenes and effects, nothing after them): the scene is drawn with its own
+// camera, or with the effect camera when it has none; the torus knot always with the effect
+// camera.
+void expectSceneAndEffectCameras(PlayerPart& p)
+{
+    Matrix effectView, ownView;
+    effectView.setTranslation(10, 20, -300);
+    ownView.setTranslation(-40, 50, 600);
+    for (auto [index, m] : {std::pair{2, effectView}, std::pair{4, ownView}}) {
+        matrix(p, index).kind = 0;
+        matrix(p, index).parent = -1;
+        matrix(p, index).matrix = m;
+    }
+    fx(p).effect3->setEnabled(true);
+    scene(p, 1).displayed = true;
+    const GfxBaseTexture* knot = fx(p).effect3->getCubeMap()->getD3DTexture().get();
+    for (int camera : {4, -1}) {
+        SCOPED_TRACE(camera);
+        scene(p, 1).camera = camera;
+        size_t first = device(p).draws().size();
+        p.render(nullptr, passMirror);
+        const Matrix sceneView = deviceView(p, camera == 4 ? ownView : effectView);
+        const Matrix knotView = deviceView(p, effectView);
+        int sceneDraws = 0, knotDraws = 0;
+        for (size_t i = first; i < device(p).draws().size(); i++) {
+            const DrawRecord& draw = device(p).draws()[i];
+            const bool isKnot = draw.textures[0] == knot;
+            (isKnot ? knotDraws : sceneDraws)++;
+            EXPECT_TRUE(draw.state.view.equals(isKnot ? knotView : sceneView)) << i << (isKnot ? " knot" : " scene");
+        }
+        EXPECT_GT(sceneDraws, 0);
+        EXPECT_GT(knotDraws, 0);
+    }
+    scene(p, 1).displayed = false;
+    scene(p, 1).camera = -1;
+    fx(p).effect3->setEnabled(false);
+    matrix(p, 2).resetToZero();
+    matrix(p, 4).resetToZero();
+}
+
 std::vector<Row> rows()
 {
     return {
@@ -113,18 +204,24 @@ std::vector<Row> rows()
                EXPECT_NEAR(p.fogSwitch->getFogStart(), 300, 0.01);
                EXPECT_NEAR(p.fogSwitch->getFogEnd(), 3000, 0.01);
            }}}},
-        // A kind beyond 3 sets glowOn but draws no filter and indexes nothing.
+        // A kind beyond 3 sets glowOn but draws no filter and indexes nothing: where kind 2
+        // draws its filter through targets of its own, kind 7 sets no target at all.
         {"enableGlow", "1 1 enableGlow(2) 3 1 enableGlow(7)",
          {{1.5,
            [](PlayerPart& p) {
                EXPECT_TRUE(p.glowOn);
                EXPECT_EQ(p.glowKind, 2);
+               size_t mark = device(p).mark();
+               p.render(nullptr, passNormal);
+               EXPECT_GT(targetsSetSince(p, mark), 0);
            }},
           {2.5, [](PlayerPart& p) { EXPECT_FALSE(p.glowOn); }},
           {3.5, [](PlayerPart& p) {
                EXPECT_TRUE(p.glowOn);
                EXPECT_EQ(p.glowKind, 7);
+               size_t mark = device(p).mark();
                p.render(nullptr, passNormal);
+               EXPECT_EQ(targetsSetSince(p, mark), 0);
            }}}},
         {"animateGlow", "0 2 animateGlow(0.2, 1.0) 5 0.0005 animateGlow(0.3, 1)",
          {{1, [](PlayerPart& p) { EXPECT_NEAR(p.glowAmount, 0.6f, near); }},
@@ -137,7 +234,22 @@ std::vector<Row> rows()
                EXPECT_NEAR(p.screenFilter3->getAngle(), 5.0f, near);
                EXPECT_NEAR(p.screenFilter3->getBias(), 0.1f, near);
            }}}},
-        {"clearOldScreen", "1 0 clearOldScreen() 2 1 clearOldScreen()", {{0, nullptr}, {1.5, nullptr}, {2.5, nullptr}}},
+        // T4 black in the frame that passes the start of a command and inside its span; not
+        // before, and not in its end call.
+        {"clearOldScreen", "1 0 clearOldScreen() 2 1 clearOldScreen()",
+         {{0, paintTrail},
+          {0.5, [](PlayerPart& p) { EXPECT_EQ(trailPixel(p), 0xFF0000u); }},
+          {1.5,
+           [](PlayerPart& p) {
+               EXPECT_EQ(trailPixel(p), 0u);
+               paintTrail(p);
+           }},
+          {2.5,
+           [](PlayerPart& p) {
+               EXPECT_EQ(trailPixel(p), 0u);
+               paintTrail(p);
+           }},
+          {3.5, [](PlayerPart& p) { EXPECT_EQ(trailPixel(p), 0xFF0000u); }}}},
         {"animateSphereFadeIn", "1 2 animateSphereFadeIn(0, 1)",
          {{0.5, [](PlayerPart& p) { EXPECT_EQ(p.sphereFade, -1.0f); }},
           {2, [](PlayerPart& p) { EXPECT_NEAR(p.sphereFade, 0.5f, near); }},
@@ -230,8 +342,16 @@ std::vector<Row> rows()
                p.render(nullptr, passNormal);
            }},
           {2.5, [](PlayerPart& p) { EXPECT_FALSE(p.objectBlender); }}}},
-        {"reloadTexture", std::string(scenes) + "1 0 reloadTexture(0, &panel_a, &panel_b) = reloadTexture(0, &x, &y)",
-         {{0, nullptr}, {1.5, nullptr}}},
+        // Acts in the frame that passes its start: the room's panels show panel_b from then on;
+        // the "=" form never acts.
+        {"reloadTexture", std::string(scenes) + "1 0 reloadTexture(0, &panel_a, &panel_b) = reloadTexture(0, &panel_a, &slide1)",
+         {{0, [](PlayerPart& p) { EXPECT_EQ(panelsDrawn(p), "a"); }},
+          {1.5, [](PlayerPart& p) {
+               EXPECT_EQ(panelsDrawn(p), "b");
+               MeshContainer& room = *p.getSceneOfSlot(0);
+               for (int i = 0; i < room.getOneMeshCount(); i++)
+                   if (Ref<Mesh> mesh = room.getMesh(i)) mesh->replaceTexture("panel_a", "panel_a");
+           }}}},
         {"setMatrixIdentity", "1 1 setMatrixIdentity(3)",
          {{0.5, [](PlayerPart& p) { EXPECT_TRUE(matrix(p, 3).getMatrix().equals(DisplayMatrix::zeroMatrix())); }},
           {1.5, [](PlayerPart& p) { EXPECT_TRUE(matrix(p, 3).getMatrix().equals(Matrix())); }},
@@ -266,11 +386,13 @@ std::vector<Row> rows()
           {3.5, [](PlayerPart& p) { EXPECT_EQ(matrix(p, 5).parent, 6); }},
           {11, [](PlayerPart& p) { EXPECT_EQ(matrix(p, 5).parent, -1); }}},
          "PlayerPart::setAddMatrix - no display matrix:20"},
-        {"setEffectCamera and setEffectObjectTransform", "1 1 setEffectCamera(2) 1 1 setEffectObjectTransform(3)",
+        {"setEffectCamera and setEffectObjectTransform",
+         std::string(scenes) + "1 1 setEffectCamera(2) 1 1 setEffectObjectTransform(3)",
          {{1.5,
            [](PlayerPart& p) {
                EXPECT_EQ(p.effectCamera, 2);
                EXPECT_EQ(p.effectObjectTransform, 3);
+               expectSceneAndEffectCameras(p);
            }},
           {2.5, [](PlayerPart& p) { EXPECT_EQ(p.effectCamera, -1); }}}},
         {"setNearFar", "1 1 setNearFar(0.5, 4000)",

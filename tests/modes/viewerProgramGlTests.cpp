@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,14 +135,16 @@ protected:
     // One run of a sample configuration, rendered out at five frames a second into out/ from
     // a 320 x 240 window; the object viewer runs with the scheduled events when scripted is set,
     // the scene viewer with the shared generator seeded at its construction when seeded is set.
-    static ProgramRun runProgram(const std::string& configuration, bool scripted, bool seeded = false)
+    // Keys given come first in the configuration and so take the place of its own.
+    static ProgramRun runProgram(const std::string& configuration, bool scripted, bool seeded = false,
+                                 const std::string& keys = "")
     {
         fs::remove_all(program / "out");
         fs::create_directory(program / "out");
         fs::remove(program / "screenShot.jpg");
         {
             std::ofstream config(program / "demo.cfg", std::ios::binary);
-            config << "frameRate " << frameRate << "\nrenderOut true\nrenderOutX 320\nrenderOutY 240\n"
+            config << keys << "\nframeRate " << frameRate << "\nrenderOut true\nrenderOutX 320\nrenderOutY 240\n"
                    << "screenWidth 320\nscreenHeight 240\n"
                    << "jpegPrefix \"out/frame\"\n"
                    << readSampleFile("configs/" + configuration + ".cfg");
@@ -323,6 +326,33 @@ TEST_F(ViewerProgram, objectViewerShowsTheImportAndSkinnedScenes)
             << "the scene";
         EXPECT_GT(meanDifference(*first, *last), 0.5) << "the animation runs";
     }
+}
+
+// A scene with forty point lights on: the device has eight, and a run of the viewer writes no
+// line per frame, only what it writes with any scene (the files it opens).
+TEST_F(ViewerProgram, objectViewerWithMoreLightsThanTheDeviceKeepsTheLogShort)
+{
+    {
+        std::ofstream vrml(program / "data" / "vrml" / "fortylights.wrl", std::ios::binary);
+        vrml << "#VRML V2.0 utf8\n"
+                "DEF Cam Viewpoint { position 0 0 6 orientation 0 0 1 0 fieldOfView 0.8 description \"front\" }\n";
+        for (int i = 0; i < 40; ++i)
+            vrml << "DEF Lamp" << i << " PointLight { on TRUE intensity 0.5 color 1 0.8 0.6 location "
+                 << (i % 8) - 3.5 << " " << (i / 8) - 2 << " 3 radius 100 attenuation 1 0 0 }\n";
+        vrml << "DEF Panel Transform { children [ Shape { appearance Appearance { material Material { "
+                "diffuseColor 0.8 0.8 0.8 } } geometry IndexedFaceSet { coord Coordinate { point [ -2 -2 0, 2 -2 0, "
+                "2 2 0, -2 2 0 ] } coordIndex [ 0 1 2 -1 0 2 3 -1 ] } } ] }\n";
+    }
+    EventScriptedViewer::schedule = {{25, [] { pushKey(SDLK_ESCAPE, true); }}};
+    ProgramRun run = runProgram("mode2-viewer", true, false, "loadedObject \"fortylights\"\nvrmlEveryTime true\n");
+    EventScriptedViewer::schedule.clear();
+    fs::remove(program / "data" / "vrml" / "fortylights.wrl");
+    expectCleanRun(run);
+    ASSERT_EQ(run.files.size(), 26u) << run.log;
+    EXPECT_EQ(run.log.find("GfxDevice::"), std::string::npos) << run.log;
+    EXPECT_LT(std::count(run.log.begin(), run.log.end(), '\n'), 40) << run.log;
+    EXPECT_GT(share(*frame(20), 0.3f, 0.3f, 0.7f, 0.7f, [](Rgb c) { return !near(c, viewerFog, 30); }), 0.5)
+        << "the lit panel";
 }
 
 // The scene viewer plays its script to the end entry at 24 seconds and stops by itself; the

@@ -220,18 +220,30 @@ TEST(RendererDevice, LostDeviceIsSkippedThenReset)
     EXPECT_FALSE(log.contains("cannot reset"));
 }
 
+// The stencil is cleared with every clear while the depth surface has one; a clear never asks
+// for a stencil the bound depth surface lacks (the live parts clear with 7 also without one),
+// since the device would refuse the whole clear.
 TEST(RendererDevice, ClearTakesTheStencilAlongWhenPresent)
 {
     struct Case {
         bool stencil;
+        bool d16Bound;
         int flags;
         uint32_t sent;
     };
-    for (const Case& c : {Case{false, 1, 1}, Case{false, 3, 3}, Case{true, 1, 5}, Case{true, 2, 6}, Case{true, 7, 7}}) {
+    for (const Case& c : {Case{false, false, 1, 1}, Case{false, false, 3, 3}, Case{false, false, 7, 3},
+                          Case{false, false, 4, 0}, Case{true, false, 1, 5}, Case{true, false, 2, 6},
+                          Case{true, false, 7, 7}, Case{true, true, 7, 3}, Case{true, true, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.stencil << c.d16Bound << " flags " << c.flags);
         RenderHarness h;
         RenderHarness::Options o;
         o.stencil = c.stencil;
         ASSERT_TRUE(h.start(o));
+        if (c.d16Bound) {
+            std::shared_ptr<GfxSurface> d16;
+            ASSERT_EQ(h.device()->createDepthStencilSurface(640, 480, Format::D16, MultiSample::None, d16), GfxResult::Ok);
+            ASSERT_EQ(h.device()->setRenderTarget(h.device()->renderTarget(), d16), GfxResult::Ok);
+        }
         size_t mark = h.device()->mark();
         h.renderer->clear(c.flags, Color(1, 0, 0, 1), 0, 1.0f);
         auto clears = callsSince(h.device(), mark, "clear");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/Vector4.h"
 #include "render/RenderLight.h"
 #include "renderTestSupport.h"
@@ -154,6 +156,48 @@ TEST(RendererLights, SlotsAreTakenAndFreed)
     b = nullptr;
     EXPECT_EQ(r->getLightInSlot(0), nullptr);
     EXPECT_FALSE(h.device()->lightEnabled(0));
+}
+
+// A scene may switch on more lights than the device has (8): every light gets a slot, but only
+// those in the device's slots are sent, so frame after frame nothing is refused.
+TEST(RendererLights, LightsBeyondTheDeviceKeepTheirSlotsAndAreNotSent)
+{
+    CaptureLog log;
+    RenderHarness h;
+    ASSERT_TRUE(h.start());
+    Renderer* r = h.renderer.get();
+    std::vector<Ref<PointRenderLight>> lights;
+    for (int i = 0; i < 40; i++) {
+        lights.emplace_back(new PointRenderLight(r));
+        lights.back()->setDiffuse(Color(1, 1, 1, 1));
+        lights.back()->setEnabled(true);
+    }
+    EXPECT_EQ(r->getLightSlotCount(), 40);
+    EXPECT_EQ(lights[39]->getSlot(), 39);
+    size_t mark = h.device()->mark();
+    for (int frame = 0; frame < 25; frame++) {
+        r->beginScene();
+        r->updateLights();
+        r->endScene();
+    }
+    auto sent = lightCalls(h.device(), mark);
+    EXPECT_EQ(sent.size(), 25u * 8u);
+    for (const GfxCall& call : sent) EXPECT_LT(call.args[0], 8);
+    for (uint32_t slot = 0; slot < 8; slot++) EXPECT_TRUE(h.device()->lightEnabled(slot));
+
+    // Switching off a light beyond the device sends nothing; one in a device slot frees it for
+    // the next light switched on, which is sent there.
+    mark = h.device()->mark();
+    lights[20]->setEnabled(false);
+    EXPECT_TRUE(callsSince(h.device(), mark, "lightEnable").empty());
+    lights[3]->setEnabled(false);
+    EXPECT_FALSE(h.device()->lightEnabled(3));
+    Ref<PointRenderLight> late(new PointRenderLight(r));
+    late->setEnabled(true);
+    EXPECT_EQ(late->getSlot(), 3);
+    EXPECT_TRUE(h.device()->lightEnabled(3));
+    lights.clear();
+    EXPECT_FALSE(log.contains("GfxDevice::")) << log.joined();
 }
 
 TEST(RendererLights, LightRecords)

@@ -120,10 +120,7 @@ GfxResult GfxBuffer::lock(uint32_t offset, uint32_t size, uint32_t flags, uint8_
     if (!link || !link->device) return GfxResult::InvalidCall;
     uint64_t total = contents.size();
     uint64_t length = size == 0 ? (offset <= total ? total - offset : 0) : size;
-    if (offset > total || offset + length > total) {
-        debugLog("GfxDevice::lock - lock outside the buffer");
-        return GfxResult::InvalidCall;
-    }
+    if (offset > total || offset + length > total) return link->device->refuse("lock", "lock outside the buffer");
     lockedRanges.push_back({offset, static_cast<uint32_t>(length), flags});
     out = contents.data() + offset;
     return GfxResult::Ok;

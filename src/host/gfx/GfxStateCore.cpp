@@ -143,7 +143,12 @@ GfxStateCore::GfxStateCore(const GfxCaps& caps, const GfxPresentParams& params)
     link->device = this;
 }
 
-GfxStateCore::~GfxStateCore() { detachAll(); }
+GfxStateCore::~GfxStateCore()
+{
+    detachAll();
+    for (const auto& [line, count] : refusals)
+        if (count > 1) debugLog((line + " (refused " + std::to_string(count) + " times)").c_str());
+}
 
 void GfxStateCore::detachAll()
 {
@@ -158,7 +163,8 @@ void GfxStateCore::detachAll()
 
 GfxResult GfxStateCore::refuse(const char* call, const char* reason) const
 {
-    debugLog((std::string("GfxDevice::") + call + " - " + reason).c_str());
+    std::string line = std::string("GfxDevice::") + call + " - " + reason;
+    if (++refusals[line] == 1) debugLog(line.c_str());
     return GfxResult::InvalidCall;
 }
 

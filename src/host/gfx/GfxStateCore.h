@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_set>
 
 #include "host/gfx/GfxDevice.h"
@@ -124,6 +127,11 @@ public:
     void setStrictDefaultPool(bool on) { strictDefaultPool = on; }
     size_t defaultPoolObjectCount() const { return defaultPoolObjects.size(); }
 
+    // Refuses a call with InvalidCall. The first refusal of a kind writes the debug line
+    // "GfxDevice::<call> - <reason>"; the same refusal again (a caller repeating it every
+    // frame) is only counted, and the device reports the counts when it is destroyed.
+    GfxResult refuse(const char* call, const char* reason) const;
+
     // Called by device objects.
     virtual void surfaceUnlocked(GfxSurface& surface) {}
     virtual void refreshSurfaceBytes(GfxSurface& surface) {}
@@ -162,8 +170,6 @@ protected:
     // The window's client size, for a back buffer of size 0.
     virtual void clientSize(uint32_t& width, uint32_t& height) const = 0;
 
-    // Refuses a call: one debug line "GfxDevice::<call> - <reason>", InvalidCall.
-    GfxResult refuse(const char* call, const char* reason) const;
     bool ownsObject(const GfxDeviceLink* objectLink) const { return objectLink == link.get(); }
     // Detaches every object; the backend calls it first thing in its destructor.
     void detachAll();
@@ -189,4 +195,6 @@ private:
     bool strictDefaultPool = false;
     bool detached = false;
     std::unordered_set<const void*> defaultPoolObjects;
+    // How often each refusal line was met.
+    mutable std::map<std::string, uint64_t> refusals;
 };

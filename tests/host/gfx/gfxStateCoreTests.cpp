@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "host/gfx/RecordingDevice.h"
 #include "host/window/HostWindow.h"
@@ -184,13 +187,39 @@ TEST_F(StateCoreTest, OutOfRangeArgumentsAreRefusedWithOneLine)
         {"GfxDevice::drawIndexedPrimitive - primitive type not supported",
          [&] { return device->drawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 3, 0, 1); }},
     };
+    // A kind already refused on this device is refused again without a line.
+    std::set<std::string> seen;
     for (const Case& c : cases) {
         CaptureLog log;
         EXPECT_EQ(c.call(), GfxResult::InvalidCall) << c.message;
-        EXPECT_EQ(log.lines().size(), 1u) << c.message;
-        EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        bool first = seen.insert(c.message).second;
+        EXPECT_EQ(log.lines().size(), first ? 1u : 0u) << c.message << "\n" << log.joined();
+        if (first) EXPECT_TRUE(log.contains(c.message)) << log.joined();
     }
     EXPECT_EQ(device->renderState(RenderState::ZFunc), gfxValue(Cmp::LessEqual)) << "a refused value is not stored";
+}
+
+// A caller that repeats a refused call every frame gets one line per kind of refusal; the
+// device counts the repeats and reports them when it is destroyed.
+TEST_F(StateCoreTest, ARepeatedRefusalIsLoggedOnceAndCountedAtTheEnd)
+{
+    CaptureLog log;
+    GfxLight endless;
+    endless.diffuse.g = std::numeric_limits<float>::infinity();
+    for (int frame = 0; frame < 1000; ++frame) {
+        EXPECT_EQ(device->setLight(8, GfxLight()), GfxResult::InvalidCall);
+        EXPECT_EQ(device->setLight(0, endless), GfxResult::InvalidCall);
+    }
+    EXPECT_EQ(device->setClipPlane(6, 1, 0, 0, 0), GfxResult::InvalidCall);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"GfxDevice::setLight - light slot out of range",
+                                                     "GfxDevice::setLight - light is not finite",
+                                                     "GfxDevice::setClipPlane - clip plane out of range"}));
+    log.clear();
+    device.reset();
+    std::vector<std::string> counted = log.lines();
+    std::sort(counted.begin(), counted.end());
+    EXPECT_EQ(counted, (std::vector<std::string>{"GfxDevice::setLight - light is not finite (refused 1000 times)",
+                                                 "GfxDevice::setLight - light slot out of range (refused 1000 times)"}));
 }
 
 TEST_F(StateCoreTest, LightsAreClampedAndNormalised)
@@ -324,7 +353,8 @@ TEST_F(StateCoreTest, StrictDefaultPoolRefusesResetWhileDefaultResourcesLive)
     EXPECT_EQ(device->reset(device->presentParams()), GfxResult::InvalidCall) << "a held back buffer counts too";
     held.reset();
     EXPECT_EQ(device->reset(device->presentParams()), GfxResult::Ok);
-    EXPECT_EQ(log.count("default-pool resources are still alive"), 2);
+    // Both refusals are of one kind: one line.
+    EXPECT_EQ(log.count("default-pool resources are still alive"), 1);
 }
 
 TEST_F(StateCoreTest, LossHookStateMachine)
@@ -391,15 +421,16 @@ TEST_F(StateCoreTest, DrawsCheckEveryIndexAgainstTheVertexRange)
         {{9, 9, 9, 1, 2, 3}, 1, 3, 3, 1, true},    // only the used range counts
         {{9, 9, 9, 0, 2, 3}, 1, 3, 3, 1, false},   // below minIndex
     };
-    for (const Case& c : cases) {
-        device->setIndices(indices(c.indices), 0);
+    {
+        // Every refused draw is one of a kind: only the first is logged.
         CaptureLog log;
-        GfxResult r = device->drawIndexedPrimitive(PrimitiveType::TriangleList, c.minIndex, c.numVertices, c.startIndex,
-                                                   c.count);
-        EXPECT_EQ(r == GfxResult::Ok, c.ok) << c.minIndex << " " << c.numVertices << " " << c.startIndex;
-        if (!c.ok) {
-            EXPECT_EQ(log.count("GfxDevice::drawIndexedPrimitive - index out of range"), 1);
+        for (const Case& c : cases) {
+            device->setIndices(indices(c.indices), 0);
+            GfxResult r = device->drawIndexedPrimitive(PrimitiveType::TriangleList, c.minIndex, c.numVertices,
+                                                       c.startIndex, c.count);
+            EXPECT_EQ(r == GfxResult::Ok, c.ok) << c.minIndex << " " << c.numVertices << " " << c.startIndex;
         }
+        EXPECT_EQ(log.count("GfxDevice::drawIndexedPrimitive - index out of range"), 1) << log.joined();
     }
     // The largest index follows rewrites: lowering every index makes the draw valid again.
     auto ib = indices({0, 1, 7});
