@@ -309,7 +309,8 @@ void showRoom(SampleFolder& out)
 void showObject(SampleFolder& out)
 {
     VrmlWriter s("showobject");
-    s.viewpoint("ObjectCam", {0, 60, 420}, lookRotation(Vec3{0, -60, -420}), 0.8, "close-up");
+    // The close-up looks at the body, 160 units above the object's origin.
+    s.viewpoint("ObjectCam", {0, 260, 440}, lookRotation(Vec3{0, -100, -440}), 0.8, "close-up");
     MeshData body = uvSphere(100, 12, 16);
     s.beginTransform("ObjBody", {{0, 160, 0}});
     ShapeOptions animated;
@@ -348,6 +349,11 @@ void showCams(SampleFolder& out)
 {
     VrmlWriter s("showcams");
     s.viewpoint("WideCam", {0, 3000, 20000}, lookRotation(Vec3{0, -3000, -20000}), 0.8, "wide");
+    // Nearer the origin, for the smaller effects.
+    s.viewpoint("MidCam", {0, 2500, 6000}, lookRotation(Vec3{0, -2500, -6000}), 0.8, "middle");
+    s.viewpoint("CloseCam", {0, 60, 420}, lookRotation(Vec3{0, -60, -420}), 0.8, "close");
+    // From high above: the picture made of boxes reads from there.
+    s.viewpoint("TopCam", {0, 7000, -2000}, lookRotation(Vec3{0, -7000, 2000}), 0.8, "top");
     s.beginTransform("CamArm");
     s.beginTransform("CamEye", {{0, 2000, 15000}, {1, 0, 0, -0.133}});
     s.endTransform();
