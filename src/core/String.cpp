@@ -271,6 +271,11 @@ float String::getFloat() const
         for (int i = 0; i < k; ++i) power *= 10;
         value = down ? value / power : value * power;
     }
+    // Narrowing is defined only inside the float range, so a larger magnitude gives the infinity
+    // of its sign explicitly. The bound lies halfway between the largest float and 2^128: from
+    // there on, rounding to the nearest float would give infinity as well.
+    constexpr long double floatRangeEnd = 0x1.ffffffp127L;
+    if (value >= floatRangeEnd) return negative ? -HUGE_VALF : HUGE_VALF;
     if (negative) value = -value;
     return float(value);
 }

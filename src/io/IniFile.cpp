@@ -9,6 +9,14 @@
 
 IniFile demoConfig;
 
+namespace {
+
+// The whole name with its length, so that a name with a zero byte inside stays apart from its
+// part before the zero.
+std::string indexKey(const String& name) { return std::string(name.getText(), size_t(name.getLength())); }
+
+} // namespace
+
 void IniFile::loadIniFile(const String& name)
 {
     clear();
@@ -53,14 +61,14 @@ void IniFile::parse(const Tokenizer& tokens)
                 entry.number = value.getFloat();
             }
         }
-        firstIndex.emplace(entry.name.getText(), entries.getCount());
+        firstIndex.emplace(indexKey(entry.name), entries.getCount());
         *entries.append() = entry;
     }
 }
 
 int IniFile::findEntry(const String& key) const
 {
-    auto found = firstIndex.find(key.getText());
+    auto found = firstIndex.find(indexKey(key));
     return found == firstIndex.end() ? -1 : found->second;
 }
 
@@ -106,7 +114,7 @@ void IniFile::setString(const String& key, const String& value)
     int i = searchEntry(key);
     if (i < 0) {
         debugLog("IniFile::setString - var not found so adding new");
-        firstIndex.emplace(key.getText(), entries.getCount());
+        firstIndex.emplace(indexKey(key), entries.getCount());
         IniEntry* entry = entries.append();
         entry->name = key;
         entry->text = value;

@@ -122,7 +122,7 @@ void BumpViewerPart::render(Object* caller, int pass)
     if (!renderer) return;
     const float t = float(time);
     BoundingBox* bounds = scene ? scene->getBoundingBox() : nullptr;
-    if (pass == passNormal) applyOrbitCamera((bounds ? bounds->radius : 0) * mouse.zoom, bounds ? bounds->center : Vector3());
+    if (pass == passNormal) applyZoomedOrbitCamera(bounds ? bounds->radius : 0, bounds ? bounds->center : Vector3());
     if (mirrorFloor) mirrorFloor->setClipPlanes(caller, pass);
     if (pass == passNormal && scene) scene->setTime(time);
     if (scene && configBool("useFirstFileCam"))

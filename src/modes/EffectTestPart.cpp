@@ -295,7 +295,7 @@ void EffectTestPart::render(Object* caller, int pass)
 {
     if (!renderer) return;
     const float t = float(time);
-    if (pass == passNormal) applyOrbitCamera(10 * mouse.zoom, Vector3(0, 0, 0));
+    if (pass == passNormal) applyZoomedOrbitCamera(10, Vector3(0, 0, 0));
 
     if (effect6) effect6->setClipPlanes(caller, pass);
     if (effect37) effect37->renderProjectorView(caller, pass);

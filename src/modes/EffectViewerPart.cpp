@@ -52,7 +52,7 @@ void EffectViewerPart::onKey(int, int) {}
 void EffectViewerPart::render(Object* caller, int pass)
 {
     if (!renderer) return;
-    if (pass == passNormal) applyOrbitCamera(cameraDistance * mouse.zoom, Vector3(0, 0, 0));
+    if (pass == passNormal) applyZoomedOrbitCamera(cameraDistance, Vector3(0, 0, 0));
     // The sky box clears the target and the depth buffer; this mode has no clear of its own.
     if (skyBox) skyBox->render(caller, pass);
     if (cloth) cloth->render(caller, pass);

@@ -192,14 +192,6 @@ bool ViewerControls::configBool(const char* key)
     return entry && entry->type == IniEntry::Bool ? entry->flag : false;
 }
 
-Matrix ViewerControls::applyOrbitCamera(float distance, const Vector3& centre)
-{
-    mouse.follow(configFloat("mouseScaleX"), configFloat("mouseScaleY"), configFloat("mouseScaleZ"));
-    Matrix camera = mouse.cameraMatrix(distance, centre);
-    if (renderer) renderer->setViewTransform(camera);
-    return camera;
-}
-
 Matrix ViewerControls::applyZoomedOrbitCamera(float baseDistance, const Vector3& centre)
 {
     mouse.follow(configFloat("mouseScaleX"), configFloat("mouseScaleY"), configFloat("mouseScaleZ"));

@@ -96,10 +96,9 @@ public:
 
 protected:
     // The orbit camera of pass 1: the mouse followed by the configured scales, then the view
-    // looking at centre from distance, used as given. Returns the camera matrix set.
-    Matrix applyOrbitCamera(float distance, const Vector3& centre);
-    // The same at baseDistance times the zoom as this step's mouse left it (the viewers' orbit:
-    // the bounding-box radius, 10 or 100 times the zoom).
+    // looking at centre from baseDistance times the zoom as this step's mouse left it (the
+    // viewers' orbit: the bounding-box radius, 10 or 100 times the zoom). Returns the camera
+    // matrix set.
     Matrix applyZoomedOrbitCamera(float baseDistance, const Vector3& centre);
     // The mark of keys B and C becomes the time on the first key event of the process.
     void noteKeyEvent();

@@ -234,10 +234,12 @@ TEST(ProgramBadInput, Configuration)
     runDamages({"config", sceneViewer, ""},
                {
                    {"missing", removed(cfg), {"IniFile::loadIniFile - file not found:demo"}},
-                   // Without fastStart the set-up dialog would be shown; headless it says so and stops.
+                   // Without fastStart the set-up dialog would wait; headless it starts as with
+                   // fastStart and says so, and without a mode the run stops.
                    {"empty", replaced(cfg, ""),
                     {"IniFile::searchEntry - IniFile variable not found:fastStart",
-                     "DialogFrontEnd - no display, set fastStart"}},
+                     "DialogFrontEnd::poll - no display, starting as with fastStart",
+                     "Application::init - unknown mode:0"}},
                    {"cut in a line", cut(cfg, 0.37), {"IniFile::searchEntry - IniFile variable not found:"}},
                    {"bytes out of range", replaced(cfg, allBytes(4)), {"IniFile::searchEntry - IniFile variable not found:"}},
                    {"a huge picture size", keysInFront("renderOutX 2000000000\nrenderOutY 2000000000"),

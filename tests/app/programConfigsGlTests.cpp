@@ -1,6 +1,7 @@
 // Every configuration the sample show ships, run through the real program (support/
 // showProcess.h): headless, in a program folder of its own, each run ending by itself or by
-// a quit like a closed window, with exit code 0 and a log without missing files; in the test
+// a quit like a closed window, with exit code 0, a log without missing files and, where the mode
+// shows a loading screen, a fileCount equal to what that screen counted; in the test
 // build the program carries the address, leak and undefined-behaviour checkers, whose reports
 // end it with a non-zero exit or a signal. The runs are made cheap by keys in front of each
 // configuration: five frames a second at 160 x 120. What a run must leave is probed: frames
@@ -30,6 +31,7 @@
 #include "core/wFile.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
+#include "io/Tokenizer.h"
 #include "io/dataPath.h"
 #include "scene/MeshContainer.h"
 #include "support/showProcess.h"
@@ -115,6 +117,35 @@ void expectCleanRun(const ProgramRun& run, const std::string& what)
         EXPECT_EQ(run.output.find(bad), std::string::npos) << what << ": " << bad << "\n" << run.output;
 }
 
+// The sample configuration as the program reads it.
+void readConfiguration(const ProgramFolder& program, const std::string& config, IniFile& file)
+{
+    std::string text = program.read("configs/" + config + ".cfg");
+    Tokenizer tokens;
+    tokens.setText(text.data(), int(text.size()));
+    file.clear();
+    file.parse(tokens);
+}
+
+// The loading bar ends as the loading does: a mode with a loading screen (every mode but the
+// viewers 2 and 4) logs once what the screen counted, and the configuration announces that
+// number as its fileCount.
+void expectFileCountAsCounted(const ProgramFolder& program, const std::string& config, const ProgramRun& run)
+{
+    std::vector<int> counted;
+    for (size_t at = run.output.find(loaded); at != std::string::npos; at = run.output.find(loaded, at + 1))
+        counted.push_back(std::atoi(run.output.c_str() + at + loaded.size()));
+    IniFile file;
+    readConfiguration(program, config, file);
+    int mode = file.getInt("mode");
+    if (mode == 2 || mode == 4) {
+        EXPECT_TRUE(counted.empty()) << config << "\n" << run.output;
+        return;
+    }
+    ASSERT_EQ(counted.size(), 1u) << config << "\n" << run.output;
+    EXPECT_EQ(file.getInt("fileCount"), counted[0]) << config << ": fileCount against what its loading screen counted";
+}
+
 // Probes the frames of a render-out run: the right size, something drawn in most (a show has
 // its dark moments: its first frame, fades, small effects on black), and, where the show moves,
 // pictures that change over the run.
@@ -160,9 +191,9 @@ std::string caseName(const ::testing::TestParamInfo<ConfigCase>& info)
 
 class ProgramConfig : public ::testing::TestWithParam<ConfigCase> {};
 
-// Each configuration in its own program run: a sound exit, and frames that show the mode. The
-// short show (mode8-short) is not among them: tests/modes/playerShowGlTests.cpp runs it through
-// the program to its end, twice, and once in German.
+// Each configuration in its own program run: a sound exit, its file count, and frames that show
+// the mode. The short show's pictures are not looked at here: tests/modes/playerShowGlTests.cpp
+// runs it through the program to its end, twice, and once in German.
 TEST_P(ProgramConfig, runsCleanlyAndLeavesItsFrames)
 {
     const ConfigCase& c = GetParam();
@@ -174,6 +205,7 @@ TEST_P(ProgramConfig, runsCleanlyAndLeavesItsFrames)
     options.quitAfterOutput = loaded;
     ProgramRun run = program.run(options);
     expectCleanRun(run, c.config);
+    expectFileCountAsCounted(program, c.config, run);
     if (c.quitAfterFrames == 0 && c.quitAfterSeconds == 0) {
         EXPECT_FALSE(run.quitSent);
     }
@@ -196,6 +228,7 @@ constexpr int wholeShowFrames = 64 * frameRate + 1;
 
 INSTANTIATE_TEST_SUITE_P(SampleShow, ProgramConfig,
                          ::testing::Values(ConfigCase{"mode8-renderout", 0, 0, wholeShowFrames},
+                                           ConfigCase{"mode8-short"},
                                            ConfigCase{"mode8-german", 30},
                                            ConfigCase{"mode8-sound", 0, 3, 0},
                                            ConfigCase{"mode8-author", 0, 3, 0},
@@ -212,6 +245,24 @@ INSTANTIATE_TEST_SUITE_P(SampleShow, ProgramConfig,
                                            ConfigCase{"mode1-live", 0, 3, 0}),
                          caseName);
 
+// Without fastStart the set-up dialog waits for start, which nobody can press headless: the
+// program starts with the preselected entries as with fastStart, says so once, and plays the
+// short show (five seconds, the first frame at 0) to its end by itself.
+TEST(ProgramHeadless, startsWithoutFastStartAndPlaysTheShowToItsEnd)
+{
+    ProgramFolder program("nofaststart");
+    program.writeConfig("mode8-short", "fastStart false\n" + cheap);
+    ProgramRun run = program.run();
+    expectCleanRun(run, "mode8-short without fastStart");
+    EXPECT_FALSE(run.quitSent);
+    const std::string said = "DialogFrontEnd::poll - no display, starting as with fastStart";
+    size_t first = run.output.find(said);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(said, first + 1), std::string::npos) << run.output;
+    EXPECT_EQ(int(program.frames().size()), 5 * frameRate + 1) << run.output;
+    expectFramesShowSomething(program, true, "mode8-short without fastStart");
+}
+
 // The three container configurations in their order: a mode-8 run records every file it opens
 // into the container; the show then plays from the container alone, with the data folder moved
 // away, frame for frame as from the files; extracting writes the files back, inside the program
@@ -225,6 +276,7 @@ TEST(ProgramContainer, generatedContainerPlaysTheShowAloneAndExtractsTheOriginal
     program.writeConfig("container-generate", keys);
     ProgramRun generated = program.run();
     expectCleanRun(generated, "container-generate");
+    expectFileCountAsCounted(program, "container-generate", generated);
     ASSERT_TRUE(fs::exists(program / "sampleshow.pkd")) << generated.output;
     std::map<std::string, std::string> fromFiles;
     for (const fs::path& frame : program.frames()) fromFiles[frame.filename().string()] = fileBytes(frame);
@@ -235,6 +287,7 @@ TEST(ProgramContainer, generatedContainerPlaysTheShowAloneAndExtractsTheOriginal
     program.writeConfig("container-use", keys);
     ProgramRun used = program.run();
     expectCleanRun(used, "container-use");
+    expectFileCountAsCounted(program, "container-use", used);
     std::vector<fs::path> frames = program.frames();
     ASSERT_EQ(frames.size(), fromFiles.size()) << used.output;
     int differing = 0;
@@ -248,6 +301,7 @@ TEST(ProgramContainer, generatedContainerPlaysTheShowAloneAndExtractsTheOriginal
     shortRun.quitAfterFrames = 5;
     ProgramRun extracted = program.run(shortRun);
     expectCleanRun(extracted, "container-extract");
+    expectFileCountAsCounted(program, "container-extract", extracted);
     EXPECT_TRUE(program.writtenOutside().empty());
     std::map<std::string, std::string> written = filesBelow(program / "data");
     std::map<std::string, std::string> originals = filesBelow(program / "data.away");
@@ -278,6 +332,7 @@ TEST(ProgramQlnConvert, convertedScenesReadBack)
     options.quitAfterOutput = loaded;
     ProgramRun run = program.run(options);
     expectCleanRun(run, "qln-convert");
+    expectFileCountAsCounted(program, "qln-convert", run);
 
     std::map<std::string, std::string> converted = filesBelow(program / "data/qln");
     for (const char* scene : {"showroom.qln", "showobject.qln", "showcams.qln"})

@@ -14,7 +14,8 @@ namespace {
 const auto* offscreenVideo = ::testing::AddGlobalTestEnvironment(new KeepOffscreenVideo);
 
 // The real dialog on the real graphics interface, headless: with fastStart it starts by itself
-// with the preselected entries; without it the run ends with the hint instead of hanging.
+// with the preselected entries; without it, since nobody can press start, it starts the same
+// way and says so.
 TEST(SetupDialogGl, HeadlessRunOnTheGraphicsInterface)
 {
     ASSERT_TRUE(createDirect3D());
@@ -33,8 +34,10 @@ TEST(SetupDialogGl, HeadlessRunOnTheGraphicsInterface)
         CaptureLog log;
         configure("screenWidth 320 screenHeight 240");
         StartupSettings settings;
-        EXPECT_FALSE(runSetupDialog(settings));
-        EXPECT_TRUE(log.contains("DialogFrontEnd - no display, set fastStart"));
+        ASSERT_TRUE(runSetupDialog(settings));
+        EXPECT_EQ(settings.width, 320);
+        EXPECT_EQ(settings.height, 240);
+        EXPECT_EQ(log.count("DialogFrontEnd::poll - no display, starting as with fastStart"), 1);
         EXPECT_FALSE(log.contains("ModeSelection failed"));
     }
     direct3D.reset();

@@ -34,6 +34,7 @@ TEST(String, Conversions)
         {"-.25", -0.25f, 0}, {"7x", 7, 7}, {"abc", 0, 0}, {"1E5", 1, 1}, {" 5", 0, 0},
         {"12.9", 12.9f, 12}, {"-3e5", -300000, -3}, {"", 0, 0},
         {"1e999999", std::numeric_limits<float>::infinity(), 1},
+        {"-1e400", -std::numeric_limits<float>::infinity(), -1},
         {"1e-99999", 0, 1},
         {"99999999999999999999", 1e20f, INT32_MAX},
         {"-99999999999999999999", -1e20f, INT32_MIN},
@@ -42,6 +43,12 @@ TEST(String, Conversions)
         EXPECT_FLOAT_EQ(String(c.text).getFloat(), c.f) << c.text;
         EXPECT_EQ(String(c.text).getInt(), c.i) << c.text;
     }
+    // Either side of the point from which the nearest float is infinity (compared exactly: the
+    // largest float and infinity are one step apart).
+    const float largest = std::numeric_limits<float>::max(), infinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(String("3.40282356e38").getFloat(), largest);
+    EXPECT_EQ(String("3.40282357e38").getFloat(), infinity);
+    EXPECT_EQ(String("-3.40282357e38").getFloat(), -infinity);
 
     CaptureLog log;
     struct BoolCase { const char* text; bool value; bool logs; } bools[] = {

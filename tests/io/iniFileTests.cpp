@@ -187,6 +187,29 @@ TEST(IniFile, IntsSaturateAndTruncateTowardZero)
     EXPECT_EQ(demoConfig.getInt("inf"), INT_MAX);
 }
 
+// A zero byte inside a name is part of it: such a name neither hides nor copies the name that
+// ends at the zero.
+TEST(IniFile, NamesWithAZeroByteStayApart)
+{
+    ProgramFolder folder;
+    const std::string zeroName("fastStart\0x", 11);
+    const std::string otherZeroName("fastStart\0y", 11);
+    folder.write("demo.cfg", zeroName + " true\nfastStart false\ncopy " + zeroName + "\nnoCopy " + otherZeroName +
+                                 "\nextra \"a\"\n");
+    CaptureLog log;
+    demoConfig.loadIniFile("demo");
+    EXPECT_FALSE(demoConfig.getBool("fastStart"));
+    EXPECT_EQ(demoConfig.searchEntry("fastStart"), 1);
+    EXPECT_EQ(demoConfig.searchEntry(String(zeroName.data(), int(zeroName.size()))), 0);
+    EXPECT_TRUE(demoConfig.getBool("copy"));
+    EXPECT_EQ(demoConfig.getEntry(demoConfig.searchEntry("noCopy")).type, IniEntry::Number);
+    const String zeroExtra("extra\0y", 7);
+    demoConfig.setString(zeroExtra, "b");
+    EXPECT_EQ(std::string(demoConfig.getString("extra").getText()), "a");
+    EXPECT_EQ(std::string(demoConfig.getString(zeroExtra).getText()), "b");
+    EXPECT_FALSE(log.quit());
+}
+
 TEST(IniFile, SetString)
 {
     ProgramFolder folder;

@@ -393,7 +393,7 @@ TEST_F(LiveShowRun, theScreenShotIsTheLastFinishedFrame)
 
 namespace {
 
-// The scenes of liveshow.dmo: a new part every 8 s from 0.1 s on, PartSTD4 from 92.1 s; each
+// The scenes of liveshow.dmo: a new part every 8 s from 0.1 s on, PartSTD4 from 108.1 s; each
 // probed 1.5 s after it was chosen, before its controller sweep.
 struct SceneProbe {
     const char* part;
@@ -402,16 +402,16 @@ struct SceneProbe {
 const SceneProbe liveShowScenes[] = {
     {"PartSTD1", 1.6},   {"PartSTD2", 9.6},   {"PartSTD3", 17.6},  {"PartSTD5", 25.6},  {"PartSTD6", 33.6},
     {"PartSTD7", 41.6},  {"PartSTD8", 49.6},  {"PartSTD9", 57.6},  {"PartSTD10", 65.6}, {"PartSTD11", 73.6},
-    {"PartSTD12", 81.6}, {"PartSTD4", 94.0},
+    {"PartSTD12", 81.6}, {"PartSTD4", 110.0},
 };
 
-// The whole recording (100 s) as mode1-replay plays it, glow on: every scene, every layer's
+// The whole recording (116 s) as mode1-replay plays it, glow on: every scene, every layer's
 // controller sweep at its peak (4 s into its part), the lyrics, the greetings, the end screen.
 // The scenes are told apart by their mean difference: two of them are nearly white under the
 // glow (PartSTD5 and PartSTD12), so the margin is small.
 TEST_F(LiveShowRun, theLiveShowRecordingShowsEverySceneAndLayerTheSameEveryRun)
 {
-    constexpr int frames = 100 * frameRate + 1;
+    constexpr int frames = 116 * frameRate + 1;
     ProgramRun run = runProgram("configs/mode1-replay.cfg", "", frames);
     expectSuccessfulRun(run, frames);
     EXPECT_EQ(run.made.parts, partsExpected);
@@ -422,7 +422,7 @@ TEST_F(LiveShowRun, theLiveShowRecordingShowsEverySceneAndLayerTheSameEveryRun)
     for (const SceneProbe& scene : liveShowScenes) times.push_back(scene.time);
     contactSheet(run, times, "live-show-scenes");
     times.clear();
-    for (double t : {4.0, 12.0, 20.0, 28.0, 36.0, 44.0, 52.0, 33.6, 47.0, 60.0, 75.0, 84.0, 86.0, 96.0, 97.0, 99.8})
+    for (double t : {4.0, 12.0, 20.0, 28.0, 36.0, 44.0, 52.0, 33.6, 47.0, 60.0, 75.0, 84.0, 86.0, 112.0, 113.0, 115.8})
         times.push_back(t);
     contactSheet(run, times, "live-show-layers");
     contactSheet(run, {1.8, 2.4, 2.8, 3.2, 3.6, 4.0, 4.4, 6.2}, "live-show-dots");
@@ -451,9 +451,9 @@ TEST_F(LiveShowRun, theLiveShowRecordingShowsEverySceneAndLayerTheSameEveryRun)
     Ref<Image> photo = samplePicture("fotolayer1", 320, 240);
     EXPECT_GT(correlation(*frameAt(run, 44.0), *photo, 0.3f, 0.15f, 0.7f, 0.35f), 0.6);
     EXPECT_LT(correlation(*scenes[5], *photo, 0.3f, 0.15f, 0.7f, 0.35f), 0.3);
-    // The end screen covers everything from slot 5's release at 96.1 s on.
+    // The end screen covers everything from slot 5's release at 112.1 s on.
     Ref<Image> endPicture = samplePicture("endscreen", 320, 240);
-    EXPECT_LT(difference(*frameAt(run, 99.8), *endPicture), 12.0);
+    EXPECT_LT(difference(*frameAt(run, 115.8), *endPicture), 12.0);
     EXPECT_GT(difference(*scenes[11], *endPicture), 12.0);
 
     ProgramRun again = runProgram("configs/mode1-replay.cfg", "", frames);

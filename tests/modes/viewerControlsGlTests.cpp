@@ -21,7 +21,7 @@ public:
     explicit ShotControls(Renderer* renderer) : ViewerControls(renderer) {}
     void render(Object*, int) override {}
     void update(double) override {}
-    using ViewerControls::applyOrbitCamera;
+    using ViewerControls::applyZoomedOrbitCamera;
 };
 
 class ViewerControlsGl : public SampleGlTest {
@@ -91,7 +91,7 @@ TEST_F(ViewerControlsGl, OrbitCameraSetsTheView)
     configure("mouseScaleX 1\nmouseScaleY 1\nmouseScaleZ 1\n");
     ShotControls controls(renderer.get());
     controls.onMouseMove(0.3f, 0.1f);
-    Matrix camera = controls.applyOrbitCamera(50, Vector3(1, 2, 3));
+    Matrix camera = controls.applyZoomedOrbitCamera(50, Vector3(1, 2, 3));
     Vector3 eye = renderer->getViewTransform().getTranslation();
     EXPECT_TRUE(renderer->getViewTransform().equals(camera));
     EXPECT_NEAR((eye - Vector3(1, 2, 3)).length(), 50, 1e-3f);

@@ -22,7 +22,6 @@ public:
     void render(Object*, int) override {}
     void update(double seconds) override { time += seconds; }
     void onKey(int, int) override { noteKeyEvent(); }
-    using ViewerControls::applyOrbitCamera;
     using ViewerControls::applyZoomedOrbitCamera;
 };
 
@@ -228,7 +227,7 @@ TEST(ViewerControls, ConfigurationIsReadEveryTimeAndAMissingKeyLoggedOnce)
     // Without a Renderer the orbit step still follows the mouse by the configured scales.
     Controls controls;
     controls.onMouseMove(0.5f, 0);
-    controls.applyOrbitCamera(10, Vector3());
+    controls.applyZoomedOrbitCamera(10, Vector3());
     EXPECT_NEAR(controls.getMouse().cameraYaw, 2.5f, 1e-6f);
     // The zoomed orbit takes the zoom this very step leaves.
     configure("mouseScaleZ 4\n");

@@ -181,7 +181,7 @@ TEST_F(SampleRecordings, recordingsUnpackIntoSortedEvents)
         const char* name;
         float minimumLength, maximumLength;
     };
-    for (const Case& c : {Case{"liveshow", 90, 105}, Case{"liveshort", 7, 10}}) {
+    for (const Case& c : {Case{"liveshow", 110, 120}, Case{"liveshort", 7, 10}}) {
         MidiEventList events = readRecording(c.name);
         ASSERT_GT(events.getCount(), 10) << c.name;
         for (int i = 0; i < events.getCount(); ++i) {
@@ -200,6 +200,35 @@ TEST_F(SampleRecordings, recordingsUnpackIntoSortedEvents)
         EXPECT_GE(last, c.minimumLength) << c.name;
         EXPECT_LE(last, c.maximumLength) << c.name;
     }
+}
+
+// The greetings of the live show: shown while slot 23 (key 71) is held, a page step on each
+// press of slot 24 (key 72). A page's names arrive five times their size and need 255 / 240 s
+// to shrink into place; every page, the first included, stays that long and a second more for
+// reading before the next step. The steps end on the last page, the blank one, which stays
+// until the names before it have scattered (140 / 240 s).
+TEST_F(SampleRecordings, everyGreetingsPageSettlesAndStaysToBeRead)
+{
+    MidiEventList events = readRecording("liveshow");
+    double shown = -1, released = -1;
+    std::vector<double> steps;
+    for (int i = 0; i < events.getCount(); ++i) {
+        const MidiEvent& e = events.get(i);
+        if (e.type != MidiEvent::Note) continue;
+        if (e.number == 71 && e.value > 0 && shown < 0) shown = e.time;
+        if (e.number == 71 && e.value == 0 && shown >= 0 && released < 0) released = e.time;
+        if (e.number == 72 && e.value > 0 && shown >= 0 && released < 0) steps.push_back(e.time);
+    }
+    ASSERT_GE(shown, 0);
+    ASSERT_GT(released, shown);
+    EXPECT_EQ(steps.size(), 11u) << "pages 1 to 11 after page 0";
+    const double settle = 255.0 / 240.0, reading = 1.0;
+    double pageStart = shown;
+    for (double step : steps) {
+        EXPECT_GE(step - pageStart, settle + reading) << "the page shown at " << pageStart << " s";
+        pageStart = step;
+    }
+    EXPECT_GE(released - pageStart, 140.0 / 240.0);
 }
 
 // The short performance replayed through the program's playback port: keys and controllers

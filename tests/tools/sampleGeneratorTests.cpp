@@ -34,13 +34,15 @@ struct TemporaryFolder {
 };
 
 // Two runs into fresh folders give the same files byte for byte, the build's own copy of the
-// sample show is that same data (so the tests of every folder read current data), and a third
-// run over current data changes nothing.
+// sample show is that same data with the build's file counts (so the tests of every folder read
+// current data), and a third run over current data changes nothing.
 TEST(SampleGenerator, runsAreByteIdenticalAndMatchTheBuildsCopy)
 {
     TemporaryFolder first, second;
-    std::vector<std::string> written = sample::generateSampleShow(first.path);
-    sample::generateSampleShow(second.path);
+    const sample::FileCounts counts = sample::readFileCounts(SHOW_SAMPLE_FILE_COUNTS);
+    EXPECT_FALSE(counts.empty()) << SHOW_SAMPLE_FILE_COUNTS;
+    std::vector<std::string> written = sample::generateSampleShow(first.path, counts);
+    sample::generateSampleShow(second.path, counts);
     std::map<std::string, std::string> a = readTree(first.path), b = readTree(second.path);
     ASSERT_EQ(a.size(), written.size());
     ASSERT_EQ(a.size(), b.size());
@@ -56,6 +58,7 @@ TEST(SampleGenerator, runsAreByteIdenticalAndMatchTheBuildsCopy)
     // A run over a current folder rewrites nothing (a build leaves unchanged data alone).
     auto stamp = std::filesystem::last_write_time(first.path / "data/music/soundtrack.mp3");
     sample::SampleFolder again(first.path);
+    sample::writeConfigurations(again, counts);
     for (const sample::Feature& feature : sample::features()) feature.generate(again);
     EXPECT_EQ(again.changedCount(), 0);
     EXPECT_EQ(std::filesystem::last_write_time(first.path / "data/music/soundtrack.mp3"), stamp);

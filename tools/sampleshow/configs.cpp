@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace sample {
 
@@ -89,11 +91,11 @@ std::string configurationText(const std::string& title, const ConfigChanges& cha
 const std::vector<ConfigVariant>& configVariants()
 {
     static const std::vector<ConfigVariant> variants = {
-        {"mode8-renderout.cfg", "the show player headless, frames written, quits by the script's end", {{"fileCount", "156"}}},
-        {"mode8-short.cfg", "smoke run of a few seconds", {{"miscPath", "\"data/misc-short/\""}, {"fileCount", "145"}}},
-        {"mode8-german.cfg", "German script and translated picture", {{"isGerman", "true"}, {"fileCount", "156"}}},
-        {"mode8-sound.cfg", "interactive run with music", {{"musicOn", "true"}, {"renderOut", "false"}, {"fileCount", "156"}}},
-        {"mode8-author.cfg", "authoring keys", {{"revision", "2"}, {"renderOut", "false"}, {"musicOn", "true"}, {"fileCount", "156"}}},
+        {"mode8-renderout.cfg", "the show player headless, frames written, quits by the script's end", {}},
+        {"mode8-short.cfg", "smoke run of a few seconds", {{"miscPath", "\"data/misc-short/\""}}},
+        {"mode8-german.cfg", "German script and translated picture", {{"isGerman", "true"}}},
+        {"mode8-sound.cfg", "interactive run with music", {{"musicOn", "true"}, {"renderOut", "false"}}},
+        {"mode8-author.cfg", "authoring keys", {{"revision", "2"}, {"renderOut", "false"}, {"musicOn", "true"}}},
         {"mode2-viewer.cfg", "object viewer drawn through the scene's own camera",
          {{"mode", "2"}, {"loadedObject", "\"viewerobject\""}, {"useFirstFileCam", "true"}, {"RGBDirLights", "true"}}},
         {"mode2-bones.cfg", "skinning check in the viewer", {{"mode", "2"}, {"loadedObject", "\"viewerbones\""}}},
@@ -102,14 +104,14 @@ const std::vector<ConfigVariant>& configVariants()
         {"mode4-shadows.cfg", "stencil shadows and particles",
          {{"mode", "4"}, {"loadedObject", "\"shadowobject\""}, {"stencilShadows", "true"}, {"isStencil", "true"},
           {"stencilSelfShadow", "true"}}},
-        {"mode5-bench.cfg", "effect test bench", {{"mode", "5"}, {"fileCount", "220"}}},
+        {"mode5-bench.cfg", "effect test bench", {{"mode", "5"}}},
         {"mode6-scene.cfg", "scene viewer with timing script and 3D texts",
          {{"mode", "6"}, {"loadedObject", "\"sceneviewer\""}, {"useFirstFileCam", "false"}}},
-        {"mode7-cloth.cfg", "cloth viewer", {{"mode", "7"}, {"fileCount", "10"}}},
+        {"mode7-cloth.cfg", "cloth viewer", {{"mode", "7"}}},
         {"mode1-replay.cfg", "live show replayed from the recording",
-         {{"mode", "1"}, {"demoFileName", "\"liveshow\""}, {"isGlow", "true"}, {"fileCount", "68"}}},
+         {{"mode", "1"}, {"demoFileName", "\"liveshow\""}, {"isGlow", "true"}}},
         {"mode1-short.cfg", "short live replay",
-         {{"mode", "1"}, {"demoFileName", "\"liveshort\""}, {"fileCount", "68"}}},
+         {{"mode", "1"}, {"demoFileName", "\"liveshort\""}}},
         {"mode1-live.cfg", "live MIDI input with recording (set midiInputPort to the port's exact description)",
          {{"mode", "1"}, {"createMidi", "true"}, {"saveDemo", "true"}, {"demoFileName", "\"liverecording\""},
           {"midiInputPort", "\"MIDI keyboard\""}, {"renderOut", "false"}}},
@@ -123,6 +125,50 @@ const std::vector<ConfigVariant>& configVariants()
           {"renderOut", "false"}}},
     };
     return variants;
+}
+
+FileCounts readFileCounts(const std::filesystem::path& file)
+{
+    FileCounts counts;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, rest;
+        int count = 0;
+        if (!(fields >> name >> count) || count <= 0 || (fields >> rest)) {
+            std::fprintf(stderr, "sampleshow: %s: not a file count: \"%s\"\n", file.c_str(), line.c_str());
+            std::exit(1);
+        }
+        counts[name] = count;
+    }
+    return counts;
+}
+
+std::string fileCountsText(const FileCounts& counts)
+{
+    std::string text;
+    for (const auto& [name, count] : counts) text += name + " " + std::to_string(count) + "\n";
+    return text;
+}
+
+namespace {
+ConfigChanges withFileCount(ConfigChanges changes, const FileCounts& counts, const std::string& fileName)
+{
+    auto counted = counts.find(fileName);
+    if (counted != counts.end()) changes.push_back({"fileCount", std::to_string(counted->second)});
+    return changes;
+}
+} // namespace
+
+void writeConfigurations(SampleFolder& out, const FileCounts& counts)
+{
+    for (const ConfigVariant& variant : configVariants())
+        out.writeText(std::string(folder::configs) + variant.fileName,
+                      configurationText(variant.fileName + ", " + variant.purpose,
+                                        withFileCount(variant.changes, counts, variant.fileName)));
+    out.writeText("demo.cfg", configurationText("active configuration (a copy of configs/mode8-renderout.cfg)",
+                                                withFileCount({}, counts, "mode8-renderout.cfg")));
 }
 
 } // namespace sample

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sampleshow/SampleFolder.h"
 
 namespace sample {
 
@@ -23,5 +27,20 @@ struct ConfigVariant {
     ConfigChanges changes;
 };
 const std::vector<ConfigVariant>& configVariants();
+
+// What the loading screen of each configuration counts (its frames: one per file open and per
+// building step of the mode), by file name below configs/, as the counting run of the program
+// found it (tools/sampleFileCounts.cpp). It becomes the configuration's fileCount, so that the
+// bar reaches its end as the loading does.
+using FileCounts = std::map<std::string, int>;
+// Lines "<file name> <count>". A file that is missing gives no counts; a line that is not of
+// that form stops the generator.
+FileCounts readFileCounts(const std::filesystem::path& file);
+std::string fileCountsText(const FileCounts& counts);
+
+// configs/*.cfg and demo.cfg (the common case, a copy of configs/mode8-renderout.cfg), each
+// with its count as fileCount. A configuration without a count keeps the common block's value:
+// its mode shows no loading screen, or nothing has been counted yet.
+void writeConfigurations(SampleFolder& out, const FileCounts& counts);
 
 } // namespace sample

@@ -1,4 +1,3 @@
-#include "sampleshow/configs.h"
 #include "sampleshow/features.h"
 #include "sampleshow/recording.h"
 #include "sampleshow/soundtrack.h"
@@ -7,12 +6,6 @@ namespace sample {
 
 void generateFoundation(SampleFolder& out)
 {
-    // The configuration variants, and the common case as the active demo.cfg.
-    for (const ConfigVariant& variant : configVariants())
-        out.writeText(std::string(folder::configs) + variant.fileName,
-                      configurationText(variant.fileName + ", " + variant.purpose, variant.changes));
-    out.writeText("demo.cfg", configurationText("active configuration (a copy of configs/mode8-renderout.cfg)", {}));
-
     // The replay of a performance without events: every mode with live input off needs one.
     const std::vector<uint8_t> zeroCount = {0, 0, 0, 0};
     out.write(std::string(folder::demo) + "empty.dmo", packBytes(zeroCount));

@@ -8,7 +8,7 @@ namespace {
 // of a render-out at 5 or 25 frames a second, so that a press of 0.2 s is down in at least one
 // frame at either rate.
 
-// The live show replayed for 100 s: every part, its camera set-ups and element switches, the
+// The live show replayed for 116 s: every part, its camera set-ups and element switches, the
 // controller-driven layers, the lyrics, the greetings and the end screen.
 Performance liveShow()
 {
@@ -44,15 +44,19 @@ Performance liveShow()
     p.press(74.1, 21);
     p.press(76.5, 22);
     p.note(78.1, 48 + 20, 0);
-    // Greetings over PartSTD12 (chosen at 80.1 s): twelve page steps.
-    p.note(82.1, 48 + 23, 100);
-    for (int page = 0; page < 12; ++page) p.press(82.3 + 0.6 * page, 24);
-    p.note(90.1, 48 + 23, 0);
+    // Greetings over PartSTD12 (chosen at 80.1 s): page 0 as slot 23 goes down, then a step
+    // every 2.2 s through the other eleven pages to the last, blank one, which clears the
+    // screen. A page's names need about 1.1 s to shrink into place, so each page stays at its
+    // final size for about a second before the next arrives.
+    const double greetingsStart = 82.1, pageTime = 2.2;
+    p.note(greetingsStart, 48 + 23, 100);
+    for (int page = 1; page < 12; ++page) p.press(greetingsStart + pageTime * page, 24);
+    p.note(greetingsStart + pageTime * 11 + 1.0, 48 + 23, 0);
     // PartSTD4 arms the end screen; releasing its slot shows it for the rest of the run.
-    p.note(92.1, 48 + 5, 100);
-    p.note(96.1, 48 + 5, 0);
+    p.note(108.1, 48 + 5, 100);
+    p.note(112.1, 48 + 5, 0);
     // The last event marks the end of the performance.
-    p.controller(100, 12, 0);
+    p.controller(116, 12, 0);
     return p;
 }
 

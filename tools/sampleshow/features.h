@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sampleshow/SampleFolder.h"
+#include "sampleshow/configs.h"
 
 namespace sample {
 
@@ -16,7 +17,7 @@ struct Feature {
     void (*generate)(SampleFolder& out);
 };
 
-void generateFoundation(SampleFolder& out);    // configurations, empty recording, fixtures, empty folders
+void generateFoundation(SampleFolder& out);    // empty recording, fixtures, empty folders
 void generateLoadingScreen(SampleFolder& out); // loading-screen picture, FONT1 and FONT2
 void generateSceneImport(SampleFolder& out);   // importer scenes, their pictures, the mesh font
 void generateFirstLight(SampleFolder& out);    // viewer (mode 2) and cloth viewer (mode 7) extras
@@ -31,8 +32,8 @@ void generateSceneViewer(SampleFolder& out);   // mode 6: timing script, text ob
 
 const std::vector<Feature>& features();
 
-// Writes the whole sample show below root (the program folder). Returns the files written,
-// relative to root.
-std::vector<std::string> generateSampleShow(const std::filesystem::path& root);
+// Writes the whole sample show below root (the program folder): the configurations with the
+// file counts given, then every feature's files. Returns the files written, relative to root.
+std::vector<std::string> generateSampleShow(const std::filesystem::path& root, const FileCounts& counts = {});
 
 } // namespace sample

@@ -21,9 +21,10 @@ const std::vector<Feature>& features()
     return list;
 }
 
-std::vector<std::string> generateSampleShow(const std::filesystem::path& root)
+std::vector<std::string> generateSampleShow(const std::filesystem::path& root, const FileCounts& counts)
 {
     SampleFolder out(root);
+    writeConfigurations(out, counts);
     for (const Feature& feature : features()) feature.generate(out);
     return out.files();
 }

@@ -217,9 +217,11 @@ void ImGuiDialogFrontEnd::poll(std::vector<DialogEvent>& events)
             if (window) drawFrame(unused);
             return;
         }
-        if (!noDisplayLogged) debugLog("DialogFrontEnd - no display, set fastStart");
+        if (!noDisplayLogged) debugLog("DialogFrontEnd::poll - no display, starting as with fastStart");
         noDisplayLogged = true;
-        events.push_back(quit);
+        DialogEvent start;
+        start.id = DialogControlId::start;
+        events.push_back(start);
         return;
     }
 

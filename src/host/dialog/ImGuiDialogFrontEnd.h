@@ -13,9 +13,10 @@ struct SDL_Window;
 // context, the resource's controls placed at their dialog-unit positions.
 //
 // Headless (the offscreen or dummy video driver) nobody can click: the first poll reports
-// nothing, so that a fastStart read after it presses start, and every later poll reports Quit,
-// so that a run without fastStart ends instead of waiting for ever. Under the offscreen driver
-// the dialog is still drawn, so its picture can be read back.
+// nothing, so that a fastStart read after it presses start, and every later poll reports the
+// start button, so that a run without fastStart starts with the preselected entries as with
+// fastStart instead of waiting for ever. Under the offscreen driver the dialog is still drawn,
+// so its picture can be read back.
 class ImGuiDialogFrontEnd : public DialogFrontEnd {
 public:
     ImGuiDialogFrontEnd() = default;

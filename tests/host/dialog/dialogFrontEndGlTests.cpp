@@ -16,8 +16,9 @@ const auto* offscreenVideo = ::testing::AddGlobalTestEnvironment(new KeepOffscre
 using Kind = DialogEvent::Kind;
 
 // Nobody can click without a display: the first poll reports nothing, so that fastStart can
-// press start after it, and later polls end the dialog with a hint instead of waiting for ever.
-TEST(DialogFrontEndGl, HeadlessDrawsAndReportsNothingFirstThenQuit)
+// press start after it, and later polls press start themselves, said once, instead of waiting
+// for ever.
+TEST(DialogFrontEndGl, HeadlessDrawsAndReportsNothingFirstThenStart)
 {
     CaptureLog log;
     ImGuiDialogFrontEnd dialog;
@@ -35,9 +36,10 @@ TEST(DialogFrontEndGl, HeadlessDrawsAndReportsNothingFirstThenQuit)
     for (int pass = 0; pass < 2; ++pass) {
         dialog.poll(events);
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].kind, Kind::Quit);
+        EXPECT_EQ(events[0].kind, Kind::Command);
+        EXPECT_EQ(events[0].id, DialogControlId::start);
     }
-    EXPECT_EQ(log.count("DialogFrontEnd - no display, set fastStart"), 1);
+    EXPECT_EQ(log.count("DialogFrontEnd::poll - no display, starting as with fastStart"), 1);
     dialog.close();
 }
 
