@@ -1,7 +1,7 @@
 // The show player end to end: the real program, headless (SDL's offscreen GL, the dummy
 // sound driver), on a copy of the sample show with its short script, writing its frames in
 // render-out. The show quits by itself at its end; two runs write the same frames; the German
-// script plays too.
+// script plays too; the authoring revision shows the whole sample show as the released one does.
 
 #include <gtest/gtest.h>
 
@@ -211,6 +211,23 @@ TEST_F(PlayerShow, theShortShowPlaysRepeatsAndPlaysInGerman)
     EXPECT_FALSE(german.files[titled] == english->files[titled]);
     // From 1.5 s on, without title and text, both show the same room.
     EXPECT_TRUE(german.files[later] == english->files[later]);
+}
+
+// The authoring revision rebuilds the state at every frame by replaying every command from its
+// start; it shows the whole sample show frame for frame as the released revision plays it.
+TEST_F(PlayerShow, theAuthoringRevisionShowsTheWholeShowAsItPlays)
+{
+    const std::string small = "frameRate 4\nrenderOutX 160\nrenderOutY 120\nscreenWidth 160\nscreenHeight 120\n";
+    ShowRun played = run("mode8-renderout", small + "revision 1\n");
+    ShowRun sought = run("mode8-renderout", small + "revision 2\n");
+    EXPECT_EQ(played.exitCode, 0) << played.log;
+    EXPECT_EQ(sought.exitCode, 0) << sought.log;
+    EXPECT_EQ(played.files.size(), size_t(64 * 4 + 1)) << played.log;
+    ASSERT_EQ(sought.files.size(), played.files.size()) << sought.log;
+    std::string differing;
+    for (const auto& [name, bytes] : played.files)
+        if (sought.files[name] != bytes) differing += " " + name;
+    EXPECT_EQ(differing, "");
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(SamplePackedScenes, namesTheProgramLooksUp)
         {"shadowobject", "ShadowCam", {}, {}, {}},
         {"showroom", "RoomCam", {"Pivot"}, {"RoomSun", "RoomLamp"}, {}},
         {"showobject", "ObjectCam", {}, {}, {}},
-        {"showcams", "WideCam", {"CamArm", "CamEye"}, {}, {}},
+        {"showcams", "WideCam", {"CamArm", "CamEye"}, {}, {"MidCam", "CloseCam", "TopCam"}},
         {"sceneviewer", "Camera01",
          {"Ground", "Box01", "Pillar01", "Pillar02", "Pillar03", "Sign01", "Sign02", "tree_billboard01", "glass_alpha01",
           "title_rotes"},

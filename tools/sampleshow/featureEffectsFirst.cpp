@@ -207,6 +207,8 @@ Picture skyPicture()
     return p;
 }
 
+// The box cloud's colours, at a brightness: the cloud itself is drawn at 1; its pulse copy is
+// added over it many boxes deep, so it needs a small fraction to stay coloured.
 Environment cubomatEnvironment(double brightness)
 {
     return [=](const Vec3& d) {
@@ -214,8 +216,7 @@ Environment cubomatEnvironment(double brightness)
         Rgb band = mix(rgb8(255, 60, 120), rgb8(60, 200, 255), 0.5 + 0.5 * std::sin(a * 3));
         band = mix(band, rgb8(255, 220, 60), smoothstep(0.6, 1.0, std::sin(d.y * 9)));
         double shade = 0.35 + 0.65 * (0.5 + 0.5 * d.y);
-        Rgb c = band * shade;
-        return mix(c, Rgb{1, 1, 1}, brightness) * (1 + brightness * 0.3);
+        return band * shade * brightness;
     };
 }
 
@@ -320,8 +321,8 @@ void generateEffectsFirst(SampleFolder& out)
     out.picture("spikes", sphereMap(256, metalEnvironment()), JpegKind::Photo);
     Picture spikeTunnel = sphereMap(64, metalEnvironment());
     out.picture("spiketunnel_envi", spikeTunnel, JpegKind::Photo);
-    writeCubeMap(out, "cubomat", 256, cubomatEnvironment(0));
-    writeCubeMap(out, "cubomat2", 256, cubomatEnvironment(0.45));
+    writeCubeMap(out, "cubomat", 256, cubomatEnvironment(1));
+    writeCubeMap(out, "cubomat2", 256, cubomatEnvironment(0.12));
     out.picture("fuzzyobj_envi", sphereMap(256, warmEnvironment()), JpegKind::Photo);
     out.picture("flag_envi", flagStripes(), JpegKind::Photo);
     out.picture("bflag", pennant(), JpegKind::Photo);

@@ -23,20 +23,25 @@ void loadLines(ActionScript& s, bool german)
 }
 
 // The sample show: about 64 s, every command word at least once.
+//
+// Commands that set the same value never overlap: each hands over to the next where it ends.
+// Play mode ends a command once, while seek mode (the authoring revision) replays the end of
+// every command that is over in every frame, in file order; a short command's end inside a
+// longer one's span would undo the longer one from then on in seek mode and for one frame in
+// play mode. So seek and play show the same frames.
 std::string showScript(bool german)
 {
     ActionScript s;
     loadLines(s, german);
-    // The whole show: the camera rig moves, the room camera, the pedestal and the effect camera
-    // are display matrices.
+    // The whole show: the camera rig moves; the room camera and the pedestal are display
+    // matrices.
     s.add(0, 64, "updateScene(2)");
     s.add(0, 64, "setMatrixFromSceneCamera(0, 0, &RoomCam)");
     s.add(0, 64, "setMatrixFromScene(1, 0, &Pivot)");
     s.add(0, 64, "setMatrixFromScene(2, 2, &CamEye)");
-    s.add(0, 64, "setEffectCamera(2)");
     s.add(0, 64, "animateFov(45, 45)");
 
-    // 0-6 s: the title.
+    // 0-6 s: the title, drawn behind the scenes (there are none yet), fading in.
     s.add(0, 6, "ISetEnabled(0)");
     s.add(0, 6, "IAnimateTransparency(0, 0, 1)");
     s.add(0, 6, "IAnimatePosition(0, 0, 0, 0, 0)");
@@ -44,94 +49,139 @@ std::string showScript(bool german)
     s.add(0, 6, "ISetCurTechnique(0, 0)");
     s.add(0.5, 5, german ? "drawText(&BEISPIELSHOW" + lineBreak + "ZWEITE_ZEILE_\xC4\xD6\xDC)"
                          : "drawText(&SAMPLE_SHOW" + lineBreak + "LINE_TWO)");
-    s.add(0, 30, "enableFog()");
-    // The fog switch is effect number 20 as well.
+    // The fog switch is effect number 20 as well: for one second enableEffect keeps it on.
+    s.add(0, 5, "enableFog()");
     s.add(5, 1, "enableEffect(20)");
+    s.add(6, 24, "enableFog()");
     s.add(0, 30, "animateFogColor(0, 0, 0, 0.2, 0.3, 0.4)");
     s.add(0, 30, "animateFogNearFar(100, 500, 2000, 4000)");
 
-    // 6-30 s: the scenes.
+    // 6-30 s: the scenes. The room and the object on its pedestal are seen through one camera
+    // at a time: the room camera, or the object's close-up camera, which moves with the
+    // pedestal.
     s.add(6, 24, "displayScene(0)");
-    s.add(6, 24, "setCamera(0, 0)");
     s.add(6, 24, "displayScene(1)");
-    s.add(6, 8, "setCamera(1, 0)");
     s.add(6, 24, "setDisplayMatrix(1, 1)");
     s.add(6, 24, "setNearFar(0.5, 4000)");
+    const double cameraChanges[] = {6, 14, 18, 26, 28, 30};
+    for (int i = 0; i + 1 < 6; ++i) {
+        const bool closeUp = i % 2 == 1;
+        double from = cameraChanges[i], span = cameraChanges[i + 1] - from;
+        s.add(from, span, closeUp ? "setCamera(0, 5)" : "setCamera(0, 0)");
+        s.add(from, span, closeUp ? "setCamera(1, 5)" : "setCamera(1, 0)");
+        if (closeUp) {
+            s.add(from, span, "setMatrixFromSceneCamera(5, 1, &ObjectCam)");
+            s.add(from, span, "setAddMatrix(5, 1)");
+        }
+    }
+    // The lamp is dim, brightens and stays bright. Its commands cover the whole show, so that it
+    // is set again in every frame in seek mode and in play mode alike: the order in which the
+    // renderer hands out device light slots, and so the rounding of the light sum, is then the
+    // same in both.
+    s.add(0, 8, "animateLightIntensity(0, &RoomLamp, 0.2, 0.2)");
     s.add(8, 6, "animateLightIntensity(0, &RoomLamp, 0.2, 1.5)");
+    s.add(14, 50, "animateLightIntensity(0, &RoomLamp, 1.5, 1.5)");
+    // Pictures are placed in screen units: a square picture is 3/4 as wide as it is high on
+    // the 4:3 screen.
     s.add(8, 6, "ISetEnabled(1)");
     s.add(8, 6, "ISetInFront(1)");
     s.add(8, 6, "IAnimateTransparency(1, 0.2, 1)");
     s.add(8, 6, "IAnimatePosition(1, 0.72, 0.04, 0.72, 0.04)");
-    s.add(8, 6, "IAnimateSize(1, 0.24, 0.24, 0.24, 0.24)");
+    s.add(8, 6, "IAnimateSize(1, 0.24, 0.32, 0.24, 0.32)");
     s.add(10, 4, "setTimeScale(1, 0.5)");
     s.add(12, 0, "setStartTime(1, 2, 1)");
-    s.add(14, 4, "setMatrixFromSceneCamera(5, 1, &ObjectCam)");
-    s.add(14, 4, "setCamera(1, 5)");
-    // The close-up camera moves with the pedestal that carries the object.
-    s.add(14, 4, "setAddMatrix(5, 1)");
     s.add(15, 0, "reloadTexture(0, &panel_a, &panel_b)");
     s.add(16, 8, "setMatrixIdentity(3)");
     s.add(16, 6, "disableFogForScene(1)");
     s.add(17, 5, "setAddMatrix(3, 1)");
-    s.add(18, 12, "setCamera(1, 0)");
     s.add(18, 6, "ISetEnabled(2)");
+    s.add(18, 6, "ISetInFront(2)");
     s.add(18, 6, "IAnimateTransparency(2, 1, 1)");
-    s.add(18, 6, "IAnimatePosition(2, 0.05, 0.6, 0.1, 0.6)");
-    s.add(18, 6, "IAnimateSize(2, 0.3, 0.3, 0.3, 0.3)");
+    s.add(18, 6, "IAnimatePosition(2, 0.05, 0.55, 0.1, 0.55)");
+    s.add(18, 6, "IAnimateSize(2, 0.3, 0.4, 0.3, 0.4)");
+    // Both scenes zoom together.
     s.add(20, 4, "animateCameraFov(0, 45, 30)");
+    s.add(20, 4, "animateCameraFov(1, 45, 30)");
     s.add(21, 3, "ISetImageNr(2, 1)");
     s.add(22, 2, "disableMatrixElement(3)");
+    s.add(22, 2, "animateSphereFadeIn(0, 1)");
     s.add(24, 2, "setMatrixZero(4)");
     s.add(24, 3, "animateScreenMultiply(1, 1, 1, 1, 0.6, 0.6)");
+    // Close up, the object wears the picture of the room behind it.
     s.add(26, 2, "enableObjectBlender(1)");
     s.add(28, 2, "animateOverBlend(0, 0, 1)");
     s.add(28, 2, "animateOverBlendColor(0, 0, 0, 1, 1, 1)");
 
-    s.add(22, 2, "animateSphereFadeIn(0, 1)");
-
-    // 30-58 s: the effects, one second each, seen through the effect camera on their own (the
-    // room would hide them: its depth is drawn from another camera). The reflecting water
-    // shows the room.
-    // The room's lights stay on for the lit effects.
-    s.add(30, 28, "updateScene(0)");
+    // 30-57 s: the effects, one second each, seen through the effect camera on their own. The
+    // camera rig's eye, 1500 units out, sees the large ones whole; the middle camera (650 units
+    // out) and the room camera (250) the smaller ones, the close camera (42) the smallest; the
+    // top camera looks down on the picture made of boxes. The masked picture
+    // fade-in and the soft dots draw nothing here (the show player gives them neither fade nor
+    // size): they run over the tunnel and the ripple water, which stay on for a second more.
+    // The reflecting water shows the room. The room's lights stay on for the lit effects.
+    s.add(30, 24, "updateScene(0)");
     s.add(54, 1, "displayScene(0)");
     s.add(54, 1, "setCamera(0, 2)");
-    const int effects[] = {1, 3, 4, 5, 9, 10, 11, 12, 15, 16, 18, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 35, 36, 38, 41, 42};
-    double t = 30;
-    for (int effect : effects) {
-        s.add(t, 1, "enableEffect(" + std::to_string(effect) + ")");
-        // The small ones close up, through the room camera.
-        if (effect == 3 || effect == 4 || effect == 5 || effect == 18 || effect == 35)
-            s.add(t, 1, "setEffectCamera(0)");
-        // The fur reaches half a unit out: it shows only through the object's close-up camera.
-        if (effect == 30) {
-            s.add(t, 1, "setMatrixFromSceneCamera(5, 1, &ObjectCam)");
-            s.add(t, 1, "setEffectCamera(5)");
+    s.add(55, 3, "updateScene(0)");
+    s.add(30, 28, "setMatrixFromSceneCamera(6, 2, &CloseCam)");
+    s.add(30, 28, "setMatrixFromSceneCamera(7, 2, &MidCam)");
+    s.add(30, 28, "setMatrixFromSceneCamera(8, 2, &TopCam)");
+    struct Section {
+        int effect;
+        double start, duration;
+        int camera;
+    };
+    const Section effects[] = {{1, 30, 1, 2},  {3, 31, 1, 2},  {4, 32, 1, 0},  {5, 33, 1, 8},  {9, 34, 1, 2},
+                               {10, 35, 2, 2}, {11, 36, 1, 2}, {12, 37, 1, 7}, {15, 38, 2, 2}, {16, 39, 1, 2},
+                               {18, 40, 1, 6}, {21, 41, 1, 2}, {23, 42, 1, 2}, {24, 43, 1, 2}, {25, 44, 1, 7},
+                               {26, 45, 1, 2}, {27, 46, 1, 2}, {28, 47, 1, 2}, {29, 48, 1, 2}, {30, 49, 1, 6},
+                               {31, 50, 1, 2}, {33, 51, 1, 2}, {35, 52, 1, 0}, {36, 53, 1, 2}, {38, 54, 1, 2},
+                               {41, 55, 1, 2}, {42, 56, 1, 2}};
+    // One setEffectCamera per run of seconds with the same camera.
+    double cameraFrom = 30;
+    int camera = -1;
+    for (const Section& e : effects) {
+        s.add(e.start, e.duration, "enableEffect(" + std::to_string(e.effect) + ")");
+        if (e.effect == 10) s.add(e.start, 0, "setEffectTime(10, 5)");
+        if (e.effect == 12) s.add(e.start, e.duration, "setEffectObjectTransform(1)");
+        if (e.effect == 24) s.add(e.start + 0.2, 0.6, "setMode2()");
+        if (e.effect == 38) s.add(e.start, e.duration, "setWaterColor(1, 1, 1, 0, 0, 0.1)");
+        if (e.effect == 41) {
+            s.add(e.start, e.duration, "setLookAtPoint(1)");
+            s.add(e.start, e.duration, "animateMaxDistance(100000, 20000)");
+            s.add(e.start, e.duration, "animateScale(1, 2)");
         }
-        if (effect == 10) s.add(t, 0, "setEffectTime(10, 5)");
-        if (effect == 12) s.add(t, 1, "setEffectObjectTransform(1)");
-        if (effect == 24) s.add(t + 0.2, 0.6, "setMode2()");
-        if (effect == 38) s.add(t, 1, "setWaterColor(1, 1, 1, 0, 0, 0.1)");
-        if (effect == 41) {
-            s.add(t, 1, "setLookAtPoint(1)");
-            s.add(t, 1, "animateMaxDistance(100000, 20000)");
-            s.add(t, 1, "animateScale(1, 2)");
+        if (e.camera != camera && e.start > cameraFrom) {
+            s.add(cameraFrom, e.start - cameraFrom, "setEffectCamera(" + std::to_string(camera) + ")");
+            cameraFrom = e.start;
         }
-        t += 1;
+        camera = e.camera;
     }
-    s.add(32, 2, "enableGlow(0)");
-    s.add(34, 2, "enableGlow(1)");
-    s.add(36, 2, "enableGlow(2)");
+    s.add(cameraFrom, 57 - cameraFrom, "setEffectCamera(" + std::to_string(camera) + ")");
+    // The glows, over effects that draw into the glow's own picture (the tunnel does not), each
+    // at an amount at which it shows: the blur of kind 1 adds about the square of 1.6 times its
+    // amount, the radial blur of kind 2 the eighth power of 4/3 of it. The additive boxes
+    // (33 s) are bright enough without one.
+    s.add(32, 1, "enableGlow(0)");
+    s.add(32, 1, "animateGlow(0.2, 0.2)");
+    s.add(34, 1, "enableGlow(1)");
+    s.add(34, 1, "animateGlow(0.5, 0.5)");
+    s.add(37, 1, "enableGlow(2)");
+    s.add(37, 1, "animateGlow(0.7, 0.7)");
     s.add(38, 0, "clearOldScreen()");
-    s.add(38, 3, "enableGlow(3)");
-    s.add(38, 3, "animateGlow(0.2, 1)");
-    s.add(38, 3, "animateZoomRot(1, 1.05, 0, 10)");
-    s.add(38, 3, "animateBias(0, 0.1)");
+    s.add(38, 2, "enableGlow(3)");
+    s.add(38, 2, "animateGlow(0.2, 0.8)");
+    s.add(38, 2, "animateZoomRot(1, 1.05, 0, 10)");
+    s.add(38, 2, "animateBias(0, 0.1)");
+    // The faint tubes glow.
+    s.add(40, 1, "enableGlow(0)");
+    s.add(40, 1, "animateGlow(0.2, 0.2)");
     s.add(48, 2, "faderTo(10, 0, 1)");
     s.add(50, 1, "setKey(3)");
 
-    // 58-64 s: the title again, fading out.
-    s.add(58, 6, "ISetEnabled(0)");
+    // 57-64 s: the title again, fading in and out.
+    s.add(57, 7, "ISetEnabled(0)");
+    s.add(57, 1, "IAnimateTransparency(0, 0, 1)");
     s.add(58, 6, "IAnimateTransparency(0, 1, 0)");
     s.add(58.5, 4, german ? "drawText(&DANKE_F\xDCR_DAS_ZUSEHEN)" : "drawText(&THANK_YOU_FOR_WATCHING)");
     s.add(64, 0, "end()");
@@ -158,7 +208,7 @@ std::string shortScript(bool german)
     s.add(2, 1, "ISetEnabled(1)");
     s.add(2, 1, "ISetInFront(1)");
     s.add(2, 1, "IAnimatePosition(1, 0.7, 0.05, 0.7, 0.05)");
-    s.add(2, 1, "IAnimateSize(1, 0.25, 0.25, 0.25, 0.25)");
+    s.add(2, 1, "IAnimateSize(1, 0.25, 0.3333, 0.25, 0.3333)");
     s.add(3, 0.5, "animateScreenMultiply(1, 0.2, 0.2, 1, 0.2, 0.2)");
     s.add(3.8, 0.6, "animateOverBlend(0, 0.96, 0.96)");
     s.add(4.5, 0.4, "enableEffect(23)");
@@ -309,7 +359,8 @@ void showRoom(SampleFolder& out)
 void showObject(SampleFolder& out)
 {
     VrmlWriter s("showobject");
-    s.viewpoint("ObjectCam", {0, 60, 420}, lookRotation(Vec3{0, -60, -420}), 0.8, "close-up");
+    // The close-up looks at the body, 160 units above the object's origin.
+    s.viewpoint("ObjectCam", {0, 260, 440}, lookRotation(Vec3{0, -100, -440}), 0.8, "close-up");
     MeshData body = uvSphere(100, 12, 16);
     s.beginTransform("ObjBody", {{0, 160, 0}});
     ShapeOptions animated;
@@ -348,6 +399,11 @@ void showCams(SampleFolder& out)
 {
     VrmlWriter s("showcams");
     s.viewpoint("WideCam", {0, 3000, 20000}, lookRotation(Vec3{0, -3000, -20000}), 0.8, "wide");
+    // Nearer the origin, for the smaller effects.
+    s.viewpoint("MidCam", {0, 2500, 6000}, lookRotation(Vec3{0, -2500, -6000}), 0.8, "middle");
+    s.viewpoint("CloseCam", {0, 60, 420}, lookRotation(Vec3{0, -60, -420}), 0.8, "close");
+    // From high above: the picture made of boxes reads from there.
+    s.viewpoint("TopCam", {0, 7000, -2000}, lookRotation(Vec3{0, -7000, 2000}), 0.8, "top");
     s.beginTransform("CamArm");
     s.beginTransform("CamEye", {{0, 2000, 15000}, {1, 0, 0, -0.133}});
     s.endTransform();

@@ -1,13 +1,18 @@
 #include "modes/player/ScriptTimeLine.h"
 
-bool ScriptTimeLine::startedSince(const Aktion& command, float previous, float now)
+bool ScriptTimeLine::startedSince(const Aktion& command, float previous, float now, bool firstCall)
 {
-    return now >= command.start && previous <= command.start;
+    // The interval since the previous call holds its end but not its beginning, so that a start
+    // that falls exactly on a frame's time is seen in that frame only; the first call, whose
+    // previous time is its own, takes that one instant, so that a command at 0 starts too.
+    if (firstCall) return command.start == now;
+    return now >= command.start && previous < command.start;
 }
 
 void ScriptTimeLine::play(const AktionsSkript& script, ScriptTimeLineHandler& handler, float now)
 {
-    if (!playCalled) {
+    const bool firstCall = !playCalled;
+    if (firstCall) {
         playCalled = true;
         playPrevious = now;
     }
@@ -18,7 +23,7 @@ void ScriptTimeLine::play(const AktionsSkript& script, ScriptTimeLineHandler& ha
     }
     std::vector<Aktion> kept;
     for (const Aktion& command : activeCommands) {
-        handler.setStartedThisFrame(startedSince(command, playPrevious, now));
+        handler.setStartedThisFrame(startedSince(command, playPrevious, now, firstCall));
         if (now >= command.start + command.duration) {
             handler.endCommand(command, now);
         } else if (now >= command.start) {
@@ -32,14 +37,15 @@ void ScriptTimeLine::play(const AktionsSkript& script, ScriptTimeLineHandler& ha
 
 void ScriptTimeLine::seek(const AktionsSkript& script, ScriptTimeLineHandler& handler, float now)
 {
-    if (!seekCalled) {
+    const bool firstCall = !seekCalled;
+    if (firstCall) {
         seekCalled = true;
         seekPrevious = now;
     }
     startAll(script, handler, now);
     for (int i = 0; i < script.getCount(); i++) {
         const Aktion& command = script[i];
-        handler.setStartedThisFrame(startedSince(command, seekPrevious, now));
+        handler.setStartedThisFrame(startedSince(command, seekPrevious, now, firstCall));
         if (command.start + command.duration <= now)
             handler.endCommand(command, now);
         else if (now >= command.start)

@@ -5,7 +5,9 @@
 #include "modes/player/AktionsSkript.h"
 
 // What the time line calls for each command as the show time passes: a start, updates and an
-// end. startedThisFrame is set just before every update and end call.
+// end. startedThisFrame is set just before every update and end call: true when the command's
+// start lies after the previous call's time and not after the current one (in the first call,
+// exactly at its time).
 class ScriptTimeLineHandler {
 public:
     virtual ~ScriptTimeLineHandler() = default;
@@ -38,7 +40,7 @@ public:
     const std::vector<Aktion>& getActiveCommands() const { return activeCommands; }
 
 private:
-    static bool startedSince(const Aktion& command, float previous, float now);
+    static bool startedSince(const Aktion& command, float previous, float now, bool firstCall);
 
     std::vector<Aktion> activeCommands;
     int nextCommand = 0;
