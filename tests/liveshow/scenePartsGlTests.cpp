@@ -199,16 +199,22 @@ TEST_F(ScenePartsGl, SceneFile)
     });
 }
 
-// The coloured boxes on black; the additive pulse copy whitens the picture in frame 2.
+// The coloured boxes on black; the additive pulse copy in frame 2 brightens the picture and
+// keeps its colours.
 TEST_F(ScenePartsGl, BoxCloud)
 {
+    int unpulsed = 0;
     drawScene<PartSTD5>("BoxCloud", 0x000000, 0.5, 3, [&](int f) { owner->keys[14] = f == 2 ? 100 : 0; },
-                        [](const FrameSummary& s, bool, int f) {
+                        [&](const FrameSummary& s, bool, int f) {
                             EXPECT_GT(s.standingOut, 0.5);
-                            if (f < 2)
+                            const int brightness = s.meanRed + s.meanGreen + s.meanBlue;
+                            if (f < 2) {
                                 EXPECT_LT(s.white, 0.01);
-                            else
-                                EXPECT_GT(s.white, 0.5);
+                                unpulsed = brightness;
+                            } else {
+                                EXPECT_GT(brightness, unpulsed + 60);
+                                EXPECT_LT(s.white, 0.05);
+                            }
                         });
 }
 
