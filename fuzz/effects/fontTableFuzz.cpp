@@ -5,24 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../core/silentSink.h"
 #include "core/diagnostics.h"
 #include "effects/Effect13.h"
 #include "io/Image.h"
 #include "render/Mesh.h"
 #include "render/Texture.h"
 
-namespace {
-
-// The reader logs a line for every table it leaves out; a long run would fill the log.
-class SilentSink : public DebugSink {
-public:
-    void write(const char*) override {}
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The reader logs a line for every table it leaves out.
     static SilentSink sink;
     setDebugSink(&sink);
     if (size < 5) return 0;

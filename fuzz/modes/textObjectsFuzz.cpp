@@ -2,22 +2,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../core/silentSink.h"
 #include "core/diagnostics.h"
 #include "io/Tokenizer.h"
 #include "modes/viewers/TextLine.h"
 #include "modes/viewers/TextObject.h"
 #include "modes/viewers/TextObjects.h"
 
-namespace {
-class QuietSink : public DebugSink {
-public:
-    void write(const char*) override {}
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QuietSink sink;
+    static SilentSink sink;
     setDebugSink(&sink);
     clearQuit();
     Tokenizer tokens;

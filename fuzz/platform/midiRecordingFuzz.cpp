@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../core/silentSink.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "host/process/hostClock.h"
@@ -11,15 +12,6 @@
 #include "platform/MidiPort.h"
 #include "platform/SoundSystem.h"
 #include "platform/Timer.h"
-
-namespace {
-
-class SilentSink : public DebugSink {
-public:
-    void write(const char*) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

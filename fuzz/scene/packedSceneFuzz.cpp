@@ -4,20 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../core/silentSink.h"
 #include "../render/fuzzRenderer.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "playScene.h"
 #include "scene/MeshContainer.h"
-
-namespace {
-
-class SilentSink : public DebugSink {
-public:
-    void write(const char*) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

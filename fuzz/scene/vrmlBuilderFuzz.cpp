@@ -4,19 +4,11 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "../core/silentSink.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "scene/MeshContainer.h"
 #include "scene/VrmlImport.h"
-
-namespace {
-
-class SilentSink : public DebugSink {
-public:
-    void write(const char*) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

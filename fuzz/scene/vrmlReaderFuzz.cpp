@@ -3,17 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../core/silentSink.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 #include "core/diagnostics.h"
 #include "scene/VrmlImport.h"
 
 namespace {
-
-class SilentSink : public DebugSink {
-public:
-    void write(const char*) override {}
-};
 
 // Sums every value so that reading each section cannot be optimised away.
 float walk(VrmlImport& vrml, const VrmlSectionList* list, int depth)
