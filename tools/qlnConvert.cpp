@@ -23,6 +23,7 @@
 #include "io/IniFile.h"
 #include "io/Tokenizer.h"
 #include "io/dataPath.h"
+#include "keptDebugOutput.h"
 #include "render/CubeTexture.h"
 #include "render/RM_Texture.h"
 #include "render/Renderer.h"
@@ -33,14 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The debug output of a conversion (every file open and every mesh's shadow data log a line):
-// kept, and shown only when a scene fails.
-class KeptDebugOutput : public DebugSink {
-public:
-    void write(const char* text) override { kept += text; }
-    std::string kept;
-};
 
 // The folder of a data kind as the file layer builds it ("<folder>/x.ext" without the name).
 fs::path dataFolder(const char* kind, const char* extension)

@@ -39,6 +39,7 @@
 #include "io/IniFile.h"
 #include "io/dataPath.h"
 #include "io/wContainer.h"
+#include "keptDebugOutput.h"
 #include "platform/Timer.h"
 #include "render/Renderer.h"
 #include "render/TextureFormat.h"
@@ -47,12 +48,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class KeptDebugOutput : public DebugSink {
-public:
-    void write(const char* text) override { kept += text; }
-    std::string kept;
-};
 
 // What the loading screen logged when it was taken down ("FileCount:" and its count), the last
 // time if more than once; -1 when no loading screen was up.
