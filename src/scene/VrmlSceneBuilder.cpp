@@ -347,8 +347,9 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
 {
     Mesh& mesh = *node.getMesh();
     mesh.setName(section.name);
+    // Both default to per vertex, as VRML 97 has them; files often leave the fields out.
     bool colorPerVertex = true;
-    bool normalPerVertex = false;
+    bool normalPerVertex = true;
     const VrmlSectionList* texturePoints = nullptr;
     const VrmlSectionList* coordIndex = nullptr;
     const VrmlSectionList* texCoordIndex = nullptr;
@@ -419,10 +420,19 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
     // colour corners of an index array with faces of its own follow the same fan. A face that
     // has fewer than three corners, or a corner that names a point, normal, colour or texture
     // point this face set does not have, is dropped alone.
+    // Normals and colours without an index array of their own are indexed as VRML 97 has it:
+    // per vertex by coordIndex, per face in the order of the faces.
+    const VrmlSectionList* normalVertexIndex = normalIndex ? normalIndex : normalCount > 0 ? coordIndex : nullptr;
+    const VrmlSectionList* colorVertexIndex = colorIndex ? colorIndex : colorCount > 0 ? coordIndex : nullptr;
+    auto perFace = [](const VrmlSectionList* index, int count, int p, int& value) {
+        if (index) return indexAt(index, p, value);
+        value = p;
+        return count > 0;
+    };
     IndexFaces polygons(coordIndex);
     IndexFaces textureCorners(texCoordIndex);
-    IndexFaces normalCorners(normalPerVertex ? normalIndex : nullptr);
-    IndexFaces colorCorners(colorPerVertex ? colorIndex : nullptr);
+    IndexFaces normalCorners(normalPerVertex ? normalVertexIndex : nullptr);
+    IndexFaces colorCorners(colorPerVertex ? colorVertexIndex : nullptr);
     std::vector<int> kept;
     int faceCount = 0;
     bool shortFaces = false;
@@ -447,9 +457,9 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
         }
         // One index per face when the values are not per vertex.
         int n = 0;
-        if (normalIndex && !normalPerVertex && indexAt(normalIndex, p, n)) fits = fits && inside(n, normalCount);
+        if (!normalPerVertex && perFace(normalIndex, normalCount, p, n)) fits = fits && inside(n, normalCount);
         int c = 0;
-        if (colorIndex && !colorPerVertex && indexAt(colorIndex, p, c)) fits = fits && inside(c, colorCount);
+        if (!colorPerVertex && perFace(colorIndex, colorCount, p, c)) fits = fits && inside(c, colorCount);
         if (fits) {
             kept.push_back(p);
             faceCount += corners - 2;
@@ -468,6 +478,11 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
     TexFaceSet& texFaces = *mesh.getTexFaceSet(0);
     texFaces.add(faceCount, true);
     mesh.addFaces(faceCount, true);
+    // A face set without normals of its own is lit flat, as VRML 97 shows it at its default
+    // crease angle: each triangle gets the normal of its plane, as the mesh's face normals are
+    // made, so that lights do not meet a mesh without normals.
+    bool flat = normalCount == 0 && faceCount > 0;
+    if (flat) mesh.addNormals(faceCount, true);
     int f = 0;
     for (int p : kept) {
         for (int j = 1; j + 1 < polygons.corners(p); ++j, ++f) {
@@ -478,9 +493,15 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
             face.setVertexIndices(c[0], c[1], c[2]);
 
             int n[3] = {0, 0, 0};
-            if (normalPerVertex) {
+            if (flat) {
+                Vector3 a = *mesh.getVertex(c[0]);
+                Vector3& normal = *mesh.getNormal(f);
+                normal.setCross(*mesh.getVertex(c[1]) - a, *mesh.getVertex(c[2]) - a);
+                normal.normalize();
+                face.setNormalIndices(f, f, f);
+            } else if (normalPerVertex) {
                 if (normalCorners.triangle(p, j, n)) face.setNormalIndices(n[0], n[1], n[2]);
-            } else if (indexAt(normalIndex, p, n[0])) {
+            } else if (perFace(normalIndex, normalCount, p, n[0])) {
                 face.setNormalIndices(n[0], n[0], n[0]);
             }
 
@@ -491,7 +512,7 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
             int k[3] = {0, 0, 0};
             if (colorPerVertex) {
                 if (colorCorners.triangle(p, j, k)) face.setColorIndices(k[0], k[1], k[2]);
-            } else if (indexAt(colorIndex, p, k[0])) {
+            } else if (perFace(colorIndex, colorCount, p, k[0])) {
                 face.setColorIndices(k[0], k[0], k[0]);
             }
 

@@ -2,6 +2,7 @@
 // input that must give the program's messages and a usable scene, never a crash.
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "sceneGraphTestSupport.h"
@@ -91,7 +92,7 @@ TEST(VrmlBuilder, FaceSetAttributes)
 {
     Ref<MeshContainer> scene = buildVrml(transform(triangleSet(
         "texCoord TextureCoordinate { point [ 0.25 0.75, 0 0, 1 1 ] } texCoordIndex [ 0 1 2 -1 ] "
-        "normal Normal { vector [ 0 0 1 ] } normalIndex [ 0 ] "
+        "normal Normal { vector [ 0 0 1 ] } normalIndex [ 0 ] normalPerVertex FALSE "
         "color Color { color [ 1 0 0, 0 1 0, 0 0 1 ] } colorIndex [ 0 1 2 -1 ] ccw TRUE",
         "0 1 2 -1 0 2 1")));
     Ref<Mesh> mesh = onlyMesh(scene);
@@ -105,7 +106,7 @@ TEST(VrmlBuilder, FaceSetAttributes)
     EXPECT_FLOAT_EQ(t.v, 0.25f);
     const TexFace& tf = mesh->getTexFaceSet(0)->texFaces[0];
     EXPECT_EQ((std::vector<int>{tf.indices[0], tf.indices[1], tf.indices[2]}), (std::vector<int>{2, 1, 0}));
-    // Normals per face (the builder's default), mirrored in z.
+    // Normals per face, mirrored in z.
     EXPECT_EQ(mesh->faces[0].normalIndices[1], 0);
     EXPECT_TRUE(nearVector(mesh->normals[0], Vector3(0, 0, -1)));
     EXPECT_EQ(mesh->faces[0].colorIndices[0], 2);
@@ -169,6 +170,72 @@ TEST(VrmlBuilder, PolygonsBecomeFansWithTheirIndicesFollowing)
         ASSERT_TRUE(back->importFile(in, "polygons"));
         ASSERT_TRUE(back->getOneMeshCount() == 1 && back->getMesh(0));
         EXPECT_EQ(back->getMesh(0)->getNumFaces(), 6);
+    }
+}
+
+// A strip of eight quads (points 2k, 2k + 1, 2k + 3, 2k + 2), written as exporters write it:
+// fields left at their VRML 97 defaults take those defaults, and normals and colours without an
+// index array of their own follow coordIndex (per vertex) or the order of the faces (per face).
+TEST(VrmlBuilder, FaceSetsLeavingFieldsOutTakeTheirVrmlDefaults)
+{
+    std::string points, quads, perQuad, vectors, colours;
+    for (int k = 0; k <= 8; ++k) points += std::to_string(10 * k) + " 0 0, " + std::to_string(10 * k) + " 10 0, ";
+    for (int k = 0; k < 18; ++k) {
+        vectors += "0 0 1, ";
+        colours += std::to_string(k / 18.0) + " 0 0, ";
+    }
+    for (int k = 0; k < 8; ++k) {
+        std::string q = std::to_string(k);
+        quads += std::to_string(2 * k) + " " + std::to_string(2 * k + 1) + " " + std::to_string(2 * k + 3) + " " +
+                 std::to_string(2 * k + 2) + " -1 ";
+        perQuad += q + " " + q + " " + q + " " + q + " -1 ";
+    }
+    const std::string geometry = "coord Coordinate { point [ " + points + " ] } coordIndex [ " + quads + " ] ";
+    const std::string normals = "normal Normal { vector [ " + vectors + " ] } ";
+    const std::string colour = "color Color { color [ " + colours + " ] } ";
+    // What face f's corner k is to show: -1 for its own flat normal.
+    auto ofVertex = [](const Face& face, int k, int) { return face.vertexIndices[k]; };
+    auto ofQuad = [](const Face&, int, int f) { return f / 2; };
+    auto backwards = [](const Face&, int, int f) { return 7 - f / 2; };
+    auto own = [](const Face&, int, int) { return -1; };
+    auto none = [](const Face&, int, int) { return 0; };
+    struct Case {
+        const char* what;
+        std::string fields;
+        std::function<int(const Face&, int, int)> normal, colour;
+    } cases[] = {
+        {"a per-vertex normalIndex without normalPerVertex", normals + "normalIndex [ " + perQuad + " ] ", ofQuad,
+         none},
+        {"per-vertex normals and colours without index arrays", normals + colour, ofVertex, ofVertex},
+        {"per-face normals and colours without index arrays",
+         normals + colour + "normalPerVertex FALSE colorPerVertex FALSE", ofQuad, ofQuad},
+        {"per-face colours by colorIndex, no normals", colour + "colorPerVertex FALSE colorIndex [ 7 6 5 4 3 2 1 0 ]",
+         own, backwards},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureLog log;
+        Ref<MeshContainer> scene = buildVrml(transform(
+            "Shape { appearance Appearance { material Material { } } geometry DEF Strip IndexedFaceSet { " + geometry +
+            c.fields + " } }"));
+        Ref<Mesh> mesh = onlyMesh(scene);
+        ASSERT_TRUE(mesh);
+        EXPECT_FALSE(log.contains("dropped")) << log.joined();
+        ASSERT_EQ(mesh->getNumFaces(), 16);
+        bool flat = c.normal(mesh->faces[0], 0, 0) < 0;
+        EXPECT_EQ(mesh->getNumNormals(), flat ? 16 : 18);
+        mesh->generateFaceNormals();
+        for (int f = 0; f < 16; ++f) {
+            SCOPED_TRACE(f);
+            const Face& face = mesh->faces[f];
+            for (int k = 0; k < 3; ++k) {
+                int normal = c.normal(face, k, f);
+                EXPECT_EQ(face.normalIndices[k], normal < 0 ? f : normal);
+                EXPECT_EQ(face.colorIndices[k], c.colour(face, k, f));
+            }
+            // A flat normal is the plane's, as the mesh's own face normal gives it.
+            if (flat) EXPECT_TRUE(nearVector(mesh->normals[f], face.normal));
+        }
     }
 }
 
