@@ -67,6 +67,8 @@ TEST(String, PathHelpers)
         {"wall", "wall", "wall", ""},
         {"readme", "readme", "readme", ""},
         {"dir/", "", "dir/", "dir/"},
+        {"data\\tex\\", "", "data\\tex\\", "data\\tex\\"},
+        {"data\\x.y\\", "", "y\\", "data\\x.y\\"},
         {"x.y\\file", "file", "y\\file", "x.y\\"},
         {"C:\\show\\data\\x.qln", "x", "qln", "C:\\show\\data\\"},
         {"", "", "", ""},
@@ -84,6 +86,9 @@ TEST(String, Editing)
     EXPECT_EQ(String("abc").find(""), 0);
     EXPECT_EQ(String("abc").find("abcd"), -1);
     EXPECT_EQ(String("abcbc").find("bc"), 1);
+    // A match may end on the last character.
+    EXPECT_EQ(String("abcd").find("cd"), 2);
+    EXPECT_EQ(String("abc").find("abc"), 0);
 
     String s("mid");
     s.insert(String("<"), 1);

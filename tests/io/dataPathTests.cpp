@@ -75,6 +75,32 @@ TEST(makeDataPath, NamesThatWouldLeaveTheFolderAreNotFound)
     EXPECT_TRUE(makeDataPath(path, "a..b", "txt", "misc"));
 }
 
+TEST(climbsAboveFolder, OnlyDotDotStepsBeyondTheStartCount)
+{
+    ProgramFolder folder;
+    std::string base = baseDirectory.getText();
+    struct Case {
+        std::string path;
+        bool climbs;
+    } cases[] = {
+        {"shots/frame.jpg", false},
+        {"a/../x", false},
+        {"a/../../x", true},
+        {"..\\x", true},
+        // "." stays in the folder it names: it is no level that a ".." could leave.
+        {"./x", false},
+        {"./../x", true},
+        {"a/./../x", false},
+        {".\\.\\..\\x", true},
+        // A path inside the program folder is measured from there.
+        {base + "shots/../x", false},
+        {base + "./../x", true},
+        // Absolute folders are taken as the configuration names them.
+        {"/srv/show/../x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(climbsAboveFolder(String(c.path.c_str())), c.climbs) << c.path;
+}
+
 TEST(makeDataPath, FindsFilesWhoseCaseDiffers)
 {
     ProgramFolder folder;

@@ -141,6 +141,18 @@ TEST(Image, BilinearFollowsTheFixedPointRule)
     target.blitScaledBilinear(source, 0, 0, 4, 1);
     EXPECT_EQ(red(target.pixels[1]), 127u);
     EXPECT_EQ(target.pixels[1] >> 24, 255u);
+
+    // Along y the same rule blends the row above with the row below.
+    Image column, tall;
+    column.create(1, 2);
+    column.pixels[0] = 0xFF000000u;
+    column.pixels[1] = 0xFFFF0000u;
+    tall.create(1, 4);
+    tall.blitScaledBilinear(column, 0, 0, 1, 4);
+    EXPECT_EQ(red(tall.pixels[0]), 0u);
+    EXPECT_EQ(red(tall.pixels[1]), 127u);
+    EXPECT_EQ(red(tall.pixels[2]), 255u);
+    EXPECT_EQ(red(tall.pixels[3]), 255u);
 }
 
 TEST(Image, HalfSizeCloneAndAlpha)

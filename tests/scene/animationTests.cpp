@@ -197,6 +197,7 @@ TEST(OrientationInterpolator, PrepareKeysMakesRotationsContinuous)
         std::vector<Vector4> out;
     } cases[] = {
         {{Vector4(0, 1, 0, 3.0f), Vector4(0, 1, 0, -3.0f)}, {Vector4(0, 1, 0, 3.0f), Vector4(0, 1, 0, 3.2831853f)}},
+        {{Vector4(0, 1, 0, -3.0f), Vector4(0, 1, 0, 3.0f)}, {Vector4(0, 1, 0, -3.0f), Vector4(0, 1, 0, -3.2831853f)}},
         {{Vector4(0, 1, 0, 0.5f), Vector4(0, -1, 0, -0.6f)}, {Vector4(0, 1, 0, 0.5f), Vector4(0, 1, 0, 0.6f)}},
         {{Vector4(1, 0, 0, 0), Vector4(0, 0, 1, 1)}, {Vector4(0, 0, 1, 0), Vector4(0, 0, 1, 1)}},
         {{Vector4(0, 1, 0, -2.0f)}, {Vector4(0, 1, 0, -2.0f)}},
@@ -217,7 +218,7 @@ TEST(OrientationInterpolator, PrepareKeysMakesRotationsContinuous)
             EXPECT_NEAR(v.w, c.out[i].w, 1e-4f);
         }
     }
-    EXPECT_EQ(log.count("Removed:0 unused rotation keys"), 4);
+    EXPECT_EQ(log.count("Removed:0 unused rotation keys"), 5);
 }
 
 TEST(OrientationInterpolator, ThinsAndBlendsWithAUnitAxis)

@@ -278,6 +278,9 @@ TEST_F(PipelineTest, LightsFollowDirect3DsModel)
     outOfRange.range = 0.5f;
     GfxLight unattenuated = point;
     unattenuated.attenuation1 = 0;  // all zero counts as 1
+    GfxLight quadratic = unattenuated;
+    quadratic.position = {0, 0, -1.5f};
+    quadratic.attenuation2 = 1;  // 1 / d^2 at distance 2
     const Case cases[] = {
         // Direction is where the light travels.
         {"directional onto the surface", directional(0, 0, 1), 32, white},
@@ -285,6 +288,7 @@ TEST_F(PipelineTest, LightsFollowDirect3DsModel)
         {"point with linear attenuation", point, 32, 0xFF808080},
         {"point beyond its range", outOfRange, 32, black},
         {"point with zero attenuation", unattenuated, 32, white},
+        {"point with quadratic attenuation", quadratic, 32, 0xFF404040},
         {"spot inside the inner cone", spot, 32, white},
         {"spot between the cones", spot, 48, 0xFFA0A0A0},
         {"spot between the cones, falloff 2", steepSpot, 48, 0xFF717171},
