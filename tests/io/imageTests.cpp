@@ -125,34 +125,33 @@ TEST(Image, ScalingToNothingOrFromNothingDrawsNothing)
 
 TEST(Image, BilinearFollowsTheFixedPointRule)
 {
+    // Black to red over two pixels, scaled to four: along x within a row, along y between the
+    // row above and the row below.
+    struct Case {
+        int w, h, toW, toH;
+    } cases[] = {{2, 1, 4, 1}, {1, 2, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        Image source, target;
+        source.create(c.w, c.h);
+        source.pixels[0] = 0xFF000000u;
+        source.pixels[1] = 0xFFFF0000u;
+        target.create(c.toW, c.toH);
+        target.blitScaledBilinear(source, 0, 0, c.toW, c.toH);
+        EXPECT_EQ(red(target.pixels[0]), 0u);
+        EXPECT_EQ(red(target.pixels[1]), 127u);
+        EXPECT_EQ(red(target.pixels[2]), 255u);
+        EXPECT_EQ(red(target.pixels[3]), 255u);
+    }
+    // A falling channel rounds down too: 255 - 127.5 gives 127.
     Image source, target;
     source.create(2, 1);
-    source.pixels[0] = 0xFF000000u;
-    source.pixels[1] = 0xFFFF0000u;
-    target.create(4, 1);
-    target.blitScaledBilinear(source, 0, 0, 4, 1);
-    EXPECT_EQ(red(target.pixels[0]), 0u);
-    EXPECT_EQ(red(target.pixels[1]), 127u);
-    EXPECT_EQ(red(target.pixels[2]), 255u);
-    EXPECT_EQ(red(target.pixels[3]), 255u);
-    // A falling channel rounds down too: 255 - 127.5 gives 127.
     source.pixels[0] = 0xFFFF0000u;
     source.pixels[1] = 0xFF000000u;
+    target.create(4, 1);
     target.blitScaledBilinear(source, 0, 0, 4, 1);
     EXPECT_EQ(red(target.pixels[1]), 127u);
     EXPECT_EQ(target.pixels[1] >> 24, 255u);
-
-    // Along y the same rule blends the row above with the row below.
-    Image column, tall;
-    column.create(1, 2);
-    column.pixels[0] = 0xFF000000u;
-    column.pixels[1] = 0xFFFF0000u;
-    tall.create(1, 4);
-    tall.blitScaledBilinear(column, 0, 0, 1, 4);
-    EXPECT_EQ(red(tall.pixels[0]), 0u);
-    EXPECT_EQ(red(tall.pixels[1]), 127u);
-    EXPECT_EQ(red(tall.pixels[2]), 255u);
-    EXPECT_EQ(red(tall.pixels[3]), 255u);
 }
 
 TEST(Image, HalfSizeCloneAndAlpha)

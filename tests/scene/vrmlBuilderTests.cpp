@@ -24,6 +24,13 @@ std::string triangleSet(const std::string& extra = "", const std::string& index 
            index + " ] " + extra + " } }";
 }
 
+// Transform T holding one face set of the given name and fields, with a material.
+Ref<MeshContainer> buildFaceSet(const std::string& name, const std::string& fields)
+{
+    return buildVrml(transform("Shape { appearance Appearance { material Material { } } geometry DEF " + name +
+                               " IndexedFaceSet { " + fields + " } }"));
+}
+
 Ref<Mesh> onlyMesh(const Ref<MeshContainer>& scene)
 {
     EXPECT_EQ(scene->getOneMeshCount(), 1);
@@ -140,9 +147,7 @@ TEST(VrmlBuilder, PolygonsBecomeFansWithTheirIndicesFollowing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CaptureLog log;
-        Ref<MeshContainer> scene = buildVrml(transform(
-            "Shape { appearance Appearance { material Material { } } geometry DEF Poly IndexedFaceSet { " + points +
-            c.fields + " } }"));
+        Ref<MeshContainer> scene = buildFaceSet("Poly", points + c.fields);
         Ref<Mesh> mesh = onlyMesh(scene);
         ASSERT_TRUE(mesh);
         ASSERT_EQ(mesh->getNumFaces(), 6);
@@ -215,9 +220,7 @@ TEST(VrmlBuilder, FaceSetsLeavingFieldsOutTakeTheirVrmlDefaults)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CaptureLog log;
-        Ref<MeshContainer> scene = buildVrml(transform(
-            "Shape { appearance Appearance { material Material { } } geometry DEF Strip IndexedFaceSet { " + geometry +
-            c.fields + " } }"));
+        Ref<MeshContainer> scene = buildFaceSet("Strip", geometry + c.fields);
         Ref<Mesh> mesh = onlyMesh(scene);
         ASSERT_TRUE(mesh);
         EXPECT_FALSE(log.contains("dropped")) << log.joined();
