@@ -143,6 +143,34 @@ int brightest(const Image& image, float x0, float y0, float x1, float y1)
     return best;
 }
 
+// Where a picture's bright parts (grey above 64) are: their share of the picture, their middle
+// in fractions of its size, and the brightest grey on its outermost pixels.
+struct Content {
+    double share = 0, x = 0.5, y = 0.5;
+    int brightestOnEdge = 0;
+};
+
+Content brightContent(const Image& image)
+{
+    Content c;
+    double sumX = 0, sumY = 0;
+    int bright = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            uint32_t p = image.pixels[y * image.width + x];
+            int grey = (int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255)) / 3;
+            if (x == 0 || y == 0 || x == image.width - 1 || y == image.height - 1)
+                c.brightestOnEdge = std::max(c.brightestOnEdge, grey);
+            if (grey <= 64) continue;
+            ++bright;
+            sumX += x + 0.5;
+            sumY += y + 0.5;
+        }
+    c.share = double(bright) / (image.width * image.height);
+    if (bright) c.x = sumX / bright / image.width, c.y = sumY / bright / image.height;
+    return c;
+}
+
 void expectCleanRun(const ShowRun& run)
 {
     EXPECT_EQ(run.exitCode, 0) << run.log;
@@ -228,6 +256,36 @@ TEST_F(PlayerShow, theAuthoringRevisionShowsTheWholeShowAsItPlays)
     for (const auto& [name, bytes] : played.files)
         if (sought.files[name] != bytes) differing += " " + name;
     EXPECT_EQ(differing, "");
+
+    // The effects of 30-57 s are seen whole and lit: a quarter, a half and three quarters into
+    // each effect's second the effect shows bright parts, and one seen whole leaves the frame's
+    // edge dark and lies about the middle of it. The water shows the room, which fills the
+    // picture. (The frames are the authoring revision's, the last run's; frame n shows the show
+    // time (n - 1) / 4.)
+    struct Probe {
+        const char* effect;
+        int second;
+        double brightShare;
+        bool whole;
+    };
+    const Probe probes[] = {
+        {"lattice", 30, 0.015, true},  {"torus knot", 31, 0.05, true},  {"metaballs", 34, 0.02, true},
+        {"banner", 45, 0.05, true},   {"flags", 46, 0.001, true},      {"plant", 48, 0.02, true},
+        {"spirals", 51, 0.05, true},  {"reflecting water", 54, 0.05, false}, {"swarm", 56, 0.008, true},
+    };
+    for (const Probe& probe : probes)
+        for (int quarter = 1; quarter <= 3; ++quarter) {
+            Ref<Image> picture = frame(probe.second * 4 + quarter + 1);
+            ASSERT_FALSE(picture->isEmpty()) << probe.effect;
+            const Content content = brightContent(*picture);
+            const std::string at = std::string(probe.effect) + " at " + std::to_string(probe.second) + "." +
+                                   std::to_string(25 * quarter) + " s";
+            EXPECT_GT(content.share, probe.brightShare) << at;
+            if (!probe.whole) continue;
+            EXPECT_LT(content.brightestOnEdge, 64) << at;
+            EXPECT_NEAR(content.x, 0.5, 0.2) << at;
+            EXPECT_NEAR(content.y, 0.5, 0.2) << at;
+        }
 }
 
 } // namespace

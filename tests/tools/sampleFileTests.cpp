@@ -231,6 +231,22 @@ TEST_F(SampleRecordings, everyGreetingsPageSettlesAndStaysToBeRead)
     EXPECT_GE(released - pageStart, 140.0 / 240.0);
 }
 
+// The flash (controller 12, swept over PartSTD2 from 10 s) adds its amount as white over the
+// whole picture: it peaks at 12 s, where the live-show run probes it, and at about a third of
+// the controller's range, so that the picture brightens without burning white.
+TEST_F(SampleRecordings, theLiveShowFlashPeaksBelowWhite)
+{
+    MidiEventList events = readRecording("liveshow");
+    float peak = 0, peakTime = -1;
+    for (int i = 0; i < events.getCount(); ++i) {
+        const MidiEvent& e = events.get(i);
+        if (e.type == MidiEvent::Controller && e.number == 12 && e.value > peak) peak = e.value, peakTime = e.time;
+    }
+    EXPECT_NEAR(peakTime, 12.0, 0.05);
+    EXPECT_GE(peak, 32) << "a flash that shows";
+    EXPECT_LE(peak, 64) << "a flash that leaves the picture below white";
+}
+
 // The short performance replayed through the program's playback port: keys and controllers
 // take their values at the recorded times.
 TEST_F(SampleRecordings, shortPerformanceReplays)

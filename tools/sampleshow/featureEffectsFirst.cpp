@@ -244,6 +244,9 @@ void flagScene(SampleFolder& out)
 {
     VrmlWriter s("flag");
     Material hull = lit({0.75, 0.78, 0.82}, 0.4, {0.6, 0.6, 0.6});
+    // The hull shows by itself too: the pennants it trails are ten times its length, so it is
+    // seen small.
+    hull.emissive = {0.3, 0.3, 0.35};
     // The craft's nose points along -z (its direction of travel in the scene).
     MeshData body = uvSphere(100, 12, 20);
     body.scale({1, 0.45, 5});

@@ -238,7 +238,8 @@ void swarmObject(SampleFolder& out)
     MeshData fin = box({-3, 0, 60}, {3, 40, 110});
     dart.append(fin);
     Material skin = lit({0.6, 0.7, 0.9}, 0.3, {0.5, 0.5, 0.5});
-    skin.emissive = {0.2, 0.25, 0.35};
+    // The darts glow by themselves: the show sees them small, from outside the swarm.
+    skin.emissive = {0.6, 0.75, 1};
     s.beginTransform("SwarmDart");
     s.shape(dart, textured("swarmskin.jpg", skin));
     s.endTransform();

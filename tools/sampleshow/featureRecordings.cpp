@@ -8,6 +8,9 @@ namespace {
 // of a render-out at 5 or 25 frames a second, so that a press of 0.2 s is down in at least one
 // frame at either rate.
 
+// The controller of the flash layer, which adds its amount as white over the whole screen.
+constexpr int flashController = 12;
+
 // The live show replayed for 116 s: every part, its camera set-ups and element switches, the
 // controller-driven layers, the lyrics, the greetings and the end screen.
 Performance liveShow()
@@ -30,8 +33,10 @@ Performance liveShow()
         p.press(t + 1.0, 14, 1.5);
         p.press(t + 3.0, 15, 1.5);
         p.press(t + 5.4, 16, 1.5);
-        // Peaks at 4 s into the part: on a frame at 5 and at 25 frames a second.
-        if (k < 7) p.sweep(t + 1.9, sweeps[k], 4.0);
+        // Peaks at 4 s into the part: on a frame at 5 and at 25 frames a second. The flash adds
+        // its amount as white to the whole picture: at a third of the controller's range it
+        // brightens the bright PartSTD2 without burning it white.
+        if (k < 7) p.sweep(t + 1.9, sweeps[k], 4.0, sweeps[k] == flashController ? 40 : 127);
     }
     p.controller(40, 16, 127);
     // Lyrics, variant 1: shown while slot 17 is held, the next line every 2.4 s, one reset.

@@ -115,13 +115,16 @@ std::string showScript(bool german)
     // 30-57 s: the effects, one second each, seen through the effect camera on their own. The
     // camera rig's eye, 1500 units out, sees the large ones whole; the middle camera (650 units
     // out) and the room camera (250) the smaller ones, the close camera (42) the smallest; the
-    // top camera looks down on the picture made of boxes. The masked picture
-    // fade-in and the soft dots draw nothing here (the show player gives them neither fade nor
-    // size): they run over the tunnel and the ripple water, which stay on for a second more.
-    // The reflecting water shows the room. The room's lights stay on for the lit effects.
+    // top camera looks down on the picture made of boxes. The effects that the rig's eye sees
+    // cut, from inside or too dark have a viewpoint of their own in the camera scene, read into
+    // matrix 9 for their second (see showCams). The masked picture fade-in and the soft dots
+    // draw nothing here (the show player gives them neither fade nor size): they run over the
+    // tunnel and the ripple water, which stay on for a second more. The reflecting water shows
+    // the room, seen and lit as at the start of the show. The room's lights stay on for the lit
+    // effects.
     s.add(30, 24, "updateScene(0)");
     s.add(54, 1, "displayScene(0)");
-    s.add(54, 1, "setCamera(0, 2)");
+    s.add(54, 1, "setCamera(0, 0)");
     s.add(55, 3, "updateScene(0)");
     s.add(30, 28, "setMatrixFromSceneCamera(6, 2, &CloseCam)");
     s.add(30, 28, "setMatrixFromSceneCamera(7, 2, &MidCam)");
@@ -130,18 +133,48 @@ std::string showScript(bool german)
         int effect;
         double start, duration;
         int camera;
+        // The viewpoint read into matrix 9 (the camera then) for the section.
+        const char* viewpoint = nullptr;
     };
-    const Section effects[] = {{1, 30, 1, 2},  {3, 31, 1, 2},  {4, 32, 1, 0},  {5, 33, 1, 8},  {9, 34, 1, 2},
-                               {10, 35, 2, 2}, {11, 36, 1, 2}, {12, 37, 1, 7}, {15, 38, 2, 2}, {16, 39, 1, 2},
-                               {18, 40, 1, 6}, {21, 41, 1, 2}, {23, 42, 1, 2}, {24, 43, 1, 2}, {25, 44, 1, 7},
-                               {26, 45, 1, 2}, {27, 46, 1, 2}, {28, 47, 1, 2}, {29, 48, 1, 2}, {30, 49, 1, 6},
-                               {31, 50, 1, 2}, {33, 51, 1, 2}, {35, 52, 1, 0}, {36, 53, 1, 2}, {38, 54, 1, 2},
-                               {41, 55, 1, 2}, {42, 56, 1, 2}};
+    constexpr int ownView = 9;
+    const Section effects[] = {{1, 30, 1, ownView, "LatticeCam"},
+                               {3, 31, 1, ownView, "KnotCam"},
+                               {4, 32, 1, 0},
+                               {5, 33, 1, 8},
+                               {9, 34, 1, ownView, "BlobCam"},
+                               {10, 35, 2, 2},
+                               {11, 36, 1, 2},
+                               {12, 37, 1, 7},
+                               {15, 38, 2, 2},
+                               {16, 39, 1, 2},
+                               {18, 40, 1, 6},
+                               {21, 41, 1, 2},
+                               {23, 42, 1, 2},
+                               {24, 43, 1, 2},
+                               {25, 44, 1, 7},
+                               {26, 45, 1, ownView, "BannerCam"},
+                               {27, 46, 1, ownView, "FlagCam"},
+                               {28, 47, 1, 2},
+                               {29, 48, 1, ownView, "PlantCam"},
+                               {30, 49, 1, 6},
+                               {31, 50, 1, 2},
+                               {33, 51, 1, ownView, "SpiralCam"},
+                               {35, 52, 1, 0},
+                               {36, 53, 1, 2},
+                               {38, 54, 1, 0},
+                               {41, 55, 1, 2},
+                               {42, 56, 1, ownView, "SwarmCam"}};
     // One setEffectCamera per run of seconds with the same camera.
     double cameraFrom = 30;
     int camera = -1;
     for (const Section& e : effects) {
         s.add(e.start, e.duration, "enableEffect(" + std::to_string(e.effect) + ")");
+        if (e.viewpoint)
+            s.add(e.start, e.duration,
+                  "setMatrixFromSceneCamera(" + std::to_string(ownView) + ", 2, &" + e.viewpoint + ")");
+        // The lattice camera stands 4700 units out: the far plane goes beyond the lattice's
+        // back corners.
+        if (e.effect == 1) s.add(e.start, e.duration, "setNearFar(1, 9000)");
         if (e.effect == 10) s.add(e.start, 0, "setEffectTime(10, 5)");
         if (e.effect == 12) s.add(e.start, e.duration, "setEffectObjectTransform(1)");
         if (e.effect == 24) s.add(e.start + 0.2, 0.6, "setMode2()");
@@ -151,6 +184,8 @@ std::string showScript(bool german)
             s.add(e.start, e.duration, "animateMaxDistance(100000, 20000)");
             s.add(e.start, e.duration, "animateScale(1, 2)");
         }
+        // The swarm's darts, seen whole from 3000 units, drawn five times their length.
+        if (e.effect == 42) s.add(e.start, e.duration, "animateScale(5, 5)");
         if (e.camera != camera && e.start > cameraFrom) {
             s.add(cameraFrom, e.start - cameraFrom, "setEffectCamera(" + std::to_string(camera) + ")");
             cameraFrom = e.start;
@@ -160,10 +195,11 @@ std::string showScript(bool german)
     s.add(cameraFrom, 57 - cameraFrom, "setEffectCamera(" + std::to_string(camera) + ")");
     // The glows, over effects that draw into the glow's own picture (the tunnel does not), each
     // at an amount at which it shows: the blur of kind 1 adds about the square of 1.6 times its
-    // amount, the radial blur of kind 2 the eighth power of 4/3 of it. The additive boxes
-    // (33 s) are bright enough without one.
-    s.add(32, 1, "enableGlow(0)");
-    s.add(32, 1, "animateGlow(0.2, 0.2)");
+    // amount, the radial blur of kind 2 the eighth power of 4/3 of it. The torus knot (31 s)
+    // mirrors a dark environment: its glow, drawn with its lit texture, shows it; the tubes
+    // (32 s) share it. The additive boxes (33 s) are bright enough without one.
+    s.add(31, 2, "enableGlow(0)");
+    s.add(31, 2, "animateGlow(0.2, 0.2)");
     s.add(34, 1, "enableGlow(1)");
     s.add(34, 1, "animateGlow(0.5, 0.5)");
     s.add(37, 1, "enableGlow(2)");
@@ -404,6 +440,33 @@ void showCams(SampleFolder& out)
     s.viewpoint("CloseCam", {0, 60, 420}, lookRotation(Vec3{0, -60, -420}), 0.8, "close");
     // From high above: the picture made of boxes reads from there.
     s.viewpoint("TopCam", {0, 7000, -2000}, lookRotation(Vec3{0, -7000, 2000}), 0.8, "top");
+    // The effects' own viewpoints, each aimed at where its effect lies in the second it plays
+    // (VRML units: ten times the effects' units, z mirrored).
+    auto aim = [&](const char* name, Vec3 eye, Vec3 target, const char* description) {
+        s.viewpoint(name, eye, lookRotation(target - eye), 0.8, description);
+    };
+    // The lattice (2000 units across, turning, its corners up to 1730 units out) from outside, at
+    // a corner.
+    aim("LatticeCam", {20000, 22000, 36000}, {0, 0, 0}, "lattice");
+    // The torus knot, about 1100 units across.
+    aim("KnotCam", {11000, 7000, 10000}, {0, 0, 0}, "knot");
+    // The metaballs gather towards one corner of their box, where its faces cut them flat: seen
+    // from the opposite side and from below, the cut faces lie behind the balls.
+    aim("BlobCam", {-10540, -6800, -5270}, {860, 1000, 580}, "metaballs");
+    // The banner hangs up from 200 to about 680 units above the origin.
+    aim("BannerCam", {0, 4800, 11500}, {0, 4300, 0}, "banner");
+    // The craft flies from the origin up and out during its second, its pennants, 975 units
+    // long and 200 units above their masts, trailing: seen from across its path.
+    aim("FlagCam", {-16790, 9600, -13750}, {1250, 6300, -1650}, "flags");
+    // The plant, about 850 units across and high, its bright branches around 400 units above the
+    // origin.
+    aim("PlantCam", {0, 6500, 17000}, {0, 4000, 0}, "plant");
+    // The spiral tubes rise from about the origin, 20000 units high and up to 1200 out: from
+    // below, along them, their windings show whole.
+    aim("SpiralCam", {0, -34000, 0}, {0, 0, 0}, "spirals");
+    // The swarm circles the vertical axis 500 to 600 units out, up to 500 above and below: from
+    // above at a slant.
+    aim("SwarmCam", {0, 22400, 19800}, {0, 0, 0}, "swarm");
     s.beginTransform("CamArm");
     s.beginTransform("CamEye", {{0, 2000, 15000}, {1, 0, 0, -0.133}});
     s.endTransform();

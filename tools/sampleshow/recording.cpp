@@ -23,12 +23,12 @@ void Performance::press(double time, int slot, double held)
     note(time + held, 48 + slot, 0);
 }
 
-void Performance::sweep(double time, int number, double seconds)
+void Performance::sweep(double time, int number, double seconds, double peak)
 {
     int steps = int(std::lround(seconds / 0.1));
     for (int i = 0; i <= steps; ++i) {
         double phase = double(i) / steps; // 0 .. 1
-        double value = std::round(127 * (1 - std::fabs(2 * phase - 1)));
+        double value = std::round(peak * (1 - std::fabs(2 * phase - 1)));
         controller(time + i * 0.1, number, value);
     }
 }

@@ -21,8 +21,8 @@ public:
     void note(double time, int key, double velocity);
     // A key slot pressed at `time` for `held` seconds (velocity 100, then a release).
     void press(double time, int slot, double held = 0.2);
-    // A controller moved 0 -> 127 -> 0 over `seconds`, one value every 0.1 s.
-    void sweep(double time, int number, double seconds);
+    // A controller moved 0 -> peak -> 0 over `seconds`, one value every 0.1 s.
+    void sweep(double time, int number, double seconds, double peak = 127);
 
     // Events sorted by time, equal times in the order they were added.
     std::vector<MidiEventRecord> sorted() const;
