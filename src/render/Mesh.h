@@ -243,6 +243,9 @@ public:
     bool wasCorrupt() const { return corruptRecord; }
 
     // Geometry.
+    // The unit normal of the triangle a, b, c as every face normal is made (zero when it has no
+    // area).
+    static Vector3 faceNormalOf(const Vector3& a, const Vector3& b, const Vector3& c);
     void generateFaceNormals();
     void generateSmoothNormals();
     void generateBoundingBox(Matrix m);

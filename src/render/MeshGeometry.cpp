@@ -34,6 +34,14 @@ int matchingEdge(const Face& l, int g, int t)
 
 } // namespace
 
+Vector3 Mesh::faceNormalOf(const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    Vector3 normal;
+    normal.setCross(b - a, c - a);
+    normal.normalize();
+    return normal;
+}
+
 void Mesh::generateFaceNormals()
 {
     if (!faceNormalsDirty) return;
@@ -44,11 +52,8 @@ void Mesh::generateFaceNormals()
             f.normal.set(0, 0, 0);
             continue;
         }
-        const Vector3& a = vertices[f.vertexIndices[0]];
-        const Vector3& b = vertices[f.vertexIndices[1]];
-        const Vector3& c = vertices[f.vertexIndices[2]];
-        f.normal.setCross(b - a, c - a);
-        f.normal.normalize();
+        const int32_t* v = f.vertexIndices;
+        f.normal = faceNormalOf(vertices[v[0]], vertices[v[1]], vertices[v[2]]);
     }
     faceNormalsDirty = false;
 }

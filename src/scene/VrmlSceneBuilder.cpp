@@ -420,6 +420,7 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
     // colour corners of an index array with faces of its own follow the same fan. A face that
     // has fewer than three corners, or a corner that names a point, normal, colour or texture
     // point this face set does not have, is dropped alone.
+    //
     // Normals and colours without an index array of their own are indexed as VRML 97 has it:
     // per vertex by coordIndex, per face in the order of the faces.
     const VrmlSectionList* normalVertexIndex = normalIndex ? normalIndex : normalCount > 0 ? coordIndex : nullptr;
@@ -479,8 +480,8 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
     texFaces.add(faceCount, true);
     mesh.addFaces(faceCount, true);
     // A face set without normals of its own is lit flat, as VRML 97 shows it at its default
-    // crease angle: each triangle gets the normal of its plane, as the mesh's face normals are
-    // made, so that lights do not meet a mesh without normals.
+    // crease angle: each triangle gets the normal of its plane, so that lights do not meet a
+    // mesh without normals.
     bool flat = normalCount == 0 && faceCount > 0;
     if (flat) mesh.addNormals(faceCount, true);
     int f = 0;
@@ -494,10 +495,8 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
 
             int n[3] = {0, 0, 0};
             if (flat) {
-                Vector3 a = *mesh.getVertex(c[0]);
-                Vector3& normal = *mesh.getNormal(f);
-                normal.setCross(*mesh.getVertex(c[1]) - a, *mesh.getVertex(c[2]) - a);
-                normal.normalize();
+                *mesh.getNormal(f) =
+                    Mesh::faceNormalOf(*mesh.getVertex(c[0]), *mesh.getVertex(c[1]), *mesh.getVertex(c[2]));
                 face.setNormalIndices(f, f, f);
             } else if (normalPerVertex) {
                 if (normalCorners.triangle(p, j, n)) face.setNormalIndices(n[0], n[1], n[2]);

@@ -237,7 +237,9 @@ TEST(VrmlBuilder, FaceSetsLeavingFieldsOutTakeTheirVrmlDefaults)
                 EXPECT_EQ(face.colorIndices[k], c.colour(face, k, f));
             }
             // A flat normal is the plane's, as the mesh's own face normal gives it.
-            if (flat) EXPECT_TRUE(nearVector(mesh->normals[f], face.normal));
+            if (flat) {
+                EXPECT_TRUE(nearVector(mesh->normals[f], face.normal));
+            }
         }
     }
 }
