@@ -243,8 +243,8 @@ public:
     bool wasCorrupt() const { return corruptRecord; }
 
     // Geometry.
-    // The unit normal of the triangle a, b, c as every face normal is made (zero when it has no
-    // area).
+    // The unit normal of the triangle a, b, c as every face normal is made; a triangle without
+    // area gets (0, 1, 0).
     static Vector3 faceNormalOf(const Vector3& a, const Vector3& b, const Vector3& c);
     void generateFaceNormals();
     void generateSmoothNormals();

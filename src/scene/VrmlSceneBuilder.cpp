@@ -350,6 +350,8 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
     // Both default to per vertex, as VRML 97 has them; files often leave the fields out.
     bool colorPerVertex = true;
     bool normalPerVertex = true;
+    // ccw FALSE: the faces wind clockwise seen from outside.
+    bool clockwise = false;
     const VrmlSectionList* texturePoints = nullptr;
     const VrmlSectionList* coordIndex = nullptr;
     const VrmlSectionList* texCoordIndex = nullptr;
@@ -394,6 +396,7 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
         } else if (named(s, "normalPerVertex", VrmlSection::boolKind)) {
             normalPerVertex = s.getBool();
         } else if (named(s, "ccw", VrmlSection::boolKind)) {
+            clockwise = !s.getBool();
             // A Shape without an Appearance leaves the mesh without the material to mark.
             if (mesh.getNumMaterials() == 0) mesh.addMaterials(1);
             if (inside(m, mesh.getNumMaterials())) mesh.getMaterial(m)->twoSided = !s.getBool();
@@ -481,7 +484,8 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
     mesh.addFaces(faceCount, true);
     // A face set without normals of its own is lit flat, as VRML 97 shows it at its default
     // crease angle: each triangle gets the normal of its plane, so that lights do not meet a
-    // mesh without normals.
+    // mesh without normals. The normal points to the side from which the triangle winds
+    // counter-clockwise, or, where the face set says ccw FALSE, clockwise.
     bool flat = normalCount == 0 && faceCount > 0;
     if (flat) mesh.addNormals(faceCount, true);
     int f = 0;
@@ -495,8 +499,9 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
 
             int n[3] = {0, 0, 0};
             if (flat) {
-                *mesh.getNormal(f) =
+                Vector3 normal =
                     Mesh::faceNormalOf(*mesh.getVertex(c[0]), *mesh.getVertex(c[1]), *mesh.getVertex(c[2]));
+                *mesh.getNormal(f) = clockwise ? normal * -1.0f : normal;
                 face.setNormalIndices(f, f, f);
             } else if (normalPerVertex) {
                 if (normalCorners.triangle(p, j, n)) face.setNormalIndices(n[0], n[1], n[2]);

@@ -164,46 +164,59 @@ TEST_F(VrmlSceneGl, APanelOfPolygonsIsDrawnWhole)
 }
 
 // A cube of quads turned to show three sides, lit by a directional light: without a Normal
-// node, as exporters often write it, each side is lit flat and as brightly as with its normals.
+// node, as exporters often write it, each side is lit flat and as brightly as with its normals,
+// whether its quads wind counter-clockwise seen from outside or clockwise under ccw FALSE.
 TEST_F(VrmlSceneGl, ACubeWithoutNormalsIsLitAsWithThem)
 {
+    const std::string counterClockwise = "0 3 2 1 -1 4 5 6 7 -1 0 1 5 4 -1 3 7 6 2 -1 0 4 7 3 -1 1 2 6 5";
+    const std::string clockwise = "0 1 2 3 -1 4 7 6 5 -1 0 4 5 1 -1 3 2 6 7 -1 0 3 7 4 -1 1 5 6 2";
     const std::string normals = "normalPerVertex FALSE normal Normal { vector [ 0 0 -1, 0 0 1, 0 -1 0, 0 1 0, "
                                 "-1 0 0, 1 0 0 ] } normalIndex [ 0 1 2 3 4 5 ] ";
-    auto cube = [](const std::string& fields) {
-        return "DEF Sun DirectionalLight { on TRUE direction -0.3 -0.5 -1 } "
-               "DEF Box Transform { rotation 1 1 0 0.7 children [ Shape { appearance Appearance { material "
-               "Material { diffuseColor 1 1 1 } } geometry DEF Sides IndexedFaceSet { ccw TRUE "
-               "coord Coordinate { point [ -10 -10 -10, 10 -10 -10, 10 10 -10, -10 10 -10, -10 -10 10, 10 -10 10, "
-               "10 10 10, -10 10 10 ] } coordIndex [ 0 3 2 1 -1 4 5 6 7 -1 0 1 5 4 -1 3 7 6 2 -1 0 4 7 3 -1 "
-               "1 2 6 5 -1 ] " +
-               fields + " } } ] }";
-    };
-    Ref<Image> pictures[2];
-    const char* names[2] = {"vrmlCubeWithNormals", "vrmlCubeWithoutNormals"};
-    for (int i = 0; i < 2; ++i) {
-        Ref<MeshContainer> scene = buildVrml(cube(i == 0 ? normals : ""), renderer.get());
+    struct Cube {
+        const char* name;
+        const char* ccw;
+        const std::string& faces;
+        std::string fields;
+    } cubes[] = {{"vrmlCubeWithNormals", "ccw TRUE", counterClockwise, normals},
+                 {"vrmlCubeWithoutNormals", "ccw TRUE", counterClockwise, ""},
+                 {"vrmlCubeWithoutCcw", "", counterClockwise, ""},
+                 {"vrmlCubeClockwiseWithoutNormals", "ccw FALSE", clockwise, ""}};
+    auto draw = [this](const Cube& c) {
+        Ref<MeshContainer> scene = buildVrml(
+            std::string("DEF Sun DirectionalLight { on TRUE direction -0.3 -0.5 -1 } "
+                        "DEF Box Transform { rotation 1 1 0 0.7 children [ Shape { appearance Appearance { material "
+                        "Material { diffuseColor 1 1 1 } } geometry DEF Sides IndexedFaceSet { ") +
+                c.ccw +
+                " coord Coordinate { point [ -10 -10 -10, 10 -10 -10, 10 10 -10, -10 10 -10, -10 -10 10, "
+                "10 -10 10, 10 10 10, -10 10 10 ] } coordIndex [ " + c.faces + " ] " + c.fields + " } } ] }",
+            renderer.get());
         scene->prepare();
         beginFrame(5);
         scene->setLightsOn(true);
         scene->render(Matrix());
-        pictures[i] = endFrame(names[i]);
-    }
-    int cubePixels = 0, differing = 0;
-    long long grey = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t lit = at(pictures[0], x, y), flat = at(pictures[1], x, y);
-            if (isBackground(lit)) continue;
-            ++cubePixels;
-            grey += red(lit) + green(lit) + blue(lit);
-            int most = std::max({std::abs(red(lit) - red(flat)), std::abs(green(lit) - green(flat)),
-                                 std::abs(blue(lit) - blue(flat))});
-            if (most > 2) ++differing;
+        return endFrame(c.name);
+    };
+    Ref<Image> lit = draw(cubes[0]);
+    for (const Cube& c : {cubes[1], cubes[2], cubes[3]}) {
+        SCOPED_TRACE(c.name);
+        Ref<Image> flat = draw(c);
+        int cubePixels = 0, differing = 0;
+        long long grey = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t l = at(lit, x, y), f = at(flat, x, y);
+                if (isBackground(l)) continue;
+                ++cubePixels;
+                grey += red(l) + green(l) + blue(l);
+                int most = std::max({std::abs(red(l) - red(f)), std::abs(green(l) - green(f)),
+                                     std::abs(blue(l) - blue(f))});
+                if (most > 2) ++differing;
+            }
         }
+        ASSERT_GT(cubePixels, 1000);
+        EXPECT_GT(grey / (3 * cubePixels), 60);
+        EXPECT_EQ(differing, 0) << "of " << cubePixels;
     }
-    ASSERT_GT(cubePixels, 1000);
-    EXPECT_GT(grey / (3 * cubePixels), 60);
-    EXPECT_EQ(differing, 0) << "of " << cubePixels;
 }
 
 TEST_F(VrmlSceneGl, TheImporterSampleSceneThroughItsCamera)
