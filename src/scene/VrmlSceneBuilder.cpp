@@ -399,7 +399,7 @@ void SceneBuilder::buildFaceSet(OneMesh& node, const VrmlSection& section, int m
             clockwise = !s.getBool();
             // A Shape without an Appearance leaves the mesh without the material to mark.
             if (mesh.getNumMaterials() == 0) mesh.addMaterials(1);
-            if (inside(m, mesh.getNumMaterials())) mesh.getMaterial(m)->twoSided = !s.getBool();
+            if (inside(m, mesh.getNumMaterials())) mesh.getMaterial(m)->twoSided = clockwise;
         }
     }
 
