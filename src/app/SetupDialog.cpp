@@ -361,6 +361,7 @@ bool SetupDialog::finish(StartupSettings& settings)
     if (exitChosen) return false;
     if (outside(resolutionIndex, displayModes.getCount())) {
         warningBox("ModeSelection failed");
+        markFatal();
         return false;
     }
     if (options.bit16Textures) defaultTextureFormat.set15Bit(true);

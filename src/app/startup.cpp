@@ -49,6 +49,7 @@ bool createDirect3D()
         const char* text = "Couldn't create Direct3D8 interface probably need to set drivers";
         debugLog((std::string(text) + " (" + SDL_GetError() + ")").c_str());
         showMessageBox("Blenkerwusch", text, BoxIcon::Warning);
+        markFatal();
         return false;
     }
     return true;

@@ -20,6 +20,7 @@ StderrSink stderrSink;
 DebugSink* currentSink = nullptr;
 MessageBoxHook boxHook = nullptr;
 std::atomic<bool> quitFlag{false};
+std::atomic<bool> fatalFlag{false};
 void (*wakeHook)() = nullptr;
 
 } // namespace
@@ -47,6 +48,7 @@ void fatalError(const char* message) { fatalError(String(message)); }
 void fatalErrorBox(const char* caption, const String& message, BoxIcon icon)
 {
     debugLog(message);
+    markFatal();
     // Reports that repeat every frame or every element must not stack boxes: once the quit is
     // pending the run is ending anyway, and later reports only reach the log.
     if (!quitFlag.load() && boxHook) boxHook(caption, message.getText(), icon);
@@ -61,6 +63,14 @@ void postQuit()
 
 bool quitPosted() { return quitFlag.load(); }
 
-void clearQuit() { quitFlag.store(false); }
+void clearQuit()
+{
+    quitFlag.store(false);
+    fatalFlag.store(false);
+}
+
+bool fatalReported() { return fatalFlag.load(); }
+
+void markFatal() { fatalFlag.store(true); }
 
 void setQuitWakeHook(void (*hook)()) { wakeHook = hook; }

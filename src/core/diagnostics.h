@@ -41,9 +41,16 @@ void fatalError(const char* message);
 void fatalErrorBox(const char* caption, const String& message, BoxIcon icon);
 
 // The process-wide quit state: once posted it stays set, so whichever pump looks next (the
-// set-up dialog, the loading screen or the main loop) ends.
+// set-up dialog, the loading screen or the main loop) ends. Clearing it also clears the fatal
+// mark below, as for a new run.
 void postQuit();
 bool quitPosted();
 void clearQuit();
+
+// Whether the run met a fatal report, or a start-up check that ends it with a box of its own
+// (markFatal): the process then exits with status 1, so that a script can tell a failed run
+// from one that ended as runs end.
+bool fatalReported();
+void markFatal();
 // Called by postQuit so that a pump waiting for events wakes up.
 void setQuitWakeHook(void (*hook)());

@@ -41,7 +41,9 @@ void Midi::init()
 {
     input = createMidiInput();
     if (!input || !input->open()) {
-        // Without the service the live show runs with no input, as with a missing port.
+        // A service that cannot be opened is a fatal report: the run ends (exit status 1). A
+        // machine without a sequencer is not this case: its input opens with no ports, and the
+        // show runs without input as with a missing port.
         input.reset();
         fatalError("Midi::init - couldn't create DirectMusic");
         return;

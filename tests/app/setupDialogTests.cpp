@@ -372,6 +372,8 @@ TEST_F(SetupDialogTest, EmptyResolutionListIsRefused)
     EXPECT_TRUE(dialog.getResolutionTexts().empty());
     EXPECT_EQ(dialog.getAntialiasTexts(), (Strings{"no"}));
     EXPECT_EQ(log.count("ModeSelection failed"), 1);
+    // A refused start is a failed run, unlike the ways out below.
+    EXPECT_TRUE(fatalReported());
     EXPECT_EQ(drivers.started, -1);
 }
 
@@ -414,6 +416,8 @@ TEST_F(SetupDialogTest, ExitPathsEndSilently)
         EXPECT_FALSE(log.contains("ModeSelection failed"));
         EXPECT_EQ(log.contains("Unable to detect Desktop DisplayMode for antialiasing"), c.desktopFails);
         EXPECT_EQ(drivers.started, -1);
+        // Of these only the desktop mode's fatal report makes the run a failed one.
+        EXPECT_EQ(fatalReported(), c.desktopFails);
         clearQuit();
     }
 }

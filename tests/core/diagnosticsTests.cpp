@@ -34,6 +34,10 @@ TEST(Diagnostics, FatalReportShowsOneBoxAndPostsQuit)
     setMessageBoxHook(recordBox);
     debugLog("just a warning");
     EXPECT_FALSE(log.quit());
+    // A quit alone (Escape, the window closed) is no failure; only the fatal report marks one.
+    postQuit();
+    EXPECT_FALSE(fatalReported());
+    clearQuit();
     fatalError("Image::loadJPG - file not found:wall");
     fatalError("Image::loadJPG - file not found:floor");
     setMessageBoxHook(nullptr);
@@ -41,6 +45,9 @@ TEST(Diagnostics, FatalReportShowsOneBoxAndPostsQuit)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Image::loadJPG - file not found:wall|Image::loadJPG - file not found:wall");
     EXPECT_EQ(log.count("Image::loadJPG - file not found:"), 2);
+    EXPECT_TRUE(fatalReported());
+    clearQuit();
+    EXPECT_FALSE(fatalReported());
 }
 
 } // namespace

@@ -41,7 +41,7 @@ struct ProgramRunOptions {
     // the end of its loading), so that a slow start does not eat the time.
     double quitAfterSeconds = 0;
     std::string quitAfterOutput;
-    // Environment entries NAME=value added for the program.
+    // Environment entries NAME=value for the program, in place of any it would get otherwise.
     std::vector<std::string> environment;
 };
 
@@ -130,7 +130,11 @@ public:
         for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "LP_NUM_THREADS",
                                  "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER", "TMPDIR"})
             if (const char* value = std::getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
-        environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+        for (const std::string& entry : options.environment) {
+            std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(environment, [&](const std::string& kept) { return kept.starts_with(name); });
+            environment.push_back(entry);
+        }
         std::vector<char*> envp;
         for (auto& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
