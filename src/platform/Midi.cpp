@@ -41,9 +41,10 @@ void Midi::init()
 {
     input = createMidiInput();
     if (!input || !input->open()) {
-        // A service that cannot be opened is a fatal report: the run ends (exit status 1). A
-        // machine without a sequencer is not this case: its input opens with no ports, and the
-        // show runs without input as with a missing port.
+        // A service that cannot be opened is a fatal report: the run ends (exit status 1). The
+        // ALSA input always opens, with no ports where there is no sequencer or it fails, so
+        // the show then runs without input as with a missing port; only an input that can
+        // refuse, such as a test's, comes here.
         input.reset();
         fatalError("Midi::init - couldn't create DirectMusic");
         return;
