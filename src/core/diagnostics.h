@@ -34,7 +34,7 @@ using MessageBoxHook = void (*)(const char* caption, const char* text, BoxIcon i
 void setMessageBoxHook(MessageBoxHook hook);
 
 // A fatal report: the message is logged, shown in a box whose caption is the message itself,
-// and the quit is posted.
+// the run is marked as failed (fatalReported) and the quit is posted.
 void fatalError(const String& message);
 void fatalError(const char* message);
 // The same with its own caption and icon ("Blenkerwusch", "JPEG Fatal Error").
@@ -46,11 +46,11 @@ void fatalErrorBox(const char* caption, const String& message, BoxIcon icon);
 void postQuit();
 bool quitPosted();
 void clearQuit();
+// Called by postQuit so that a pump waiting for events wakes up.
+void setQuitWakeHook(void (*hook)());
 
 // Whether the run met a fatal report, or a start-up check that ends it with a box of its own
 // (markFatal): the process then exits with status 1, so that a script can tell a failed run
 // from one that ended as runs end.
 bool fatalReported();
 void markFatal();
-// Called by postQuit so that a pump waiting for events wakes up.
-void setQuitWakeHook(void (*hook)());
