@@ -129,9 +129,13 @@ unsigned SoundSystem::getTime()
 void SoundSystem::seek(int ms)
 {
     if (soundOff || !streamOpen || !playing) return;
-    long long position = (long long)stream.timeMs() + ms;
-    if (position < 0) position = 0;
-    stream.setTimeMs(position);
+    seekTo((long long)stream.timeMs() + ms);
+}
+
+void SoundSystem::seekTo(long long ms)
+{
+    if (soundOff || !streamOpen || !playing) return;
+    stream.setTimeMs(ms < 0 ? 0 : ms);
     Timer::resync(Timer::getElapsed());
 }
 

@@ -38,6 +38,8 @@ public:
     unsigned getTime();
     // Moves the position by ms (clamped to the stream) and re-anchors the demo clock.
     void seek(int ms);
+    // Puts the position at ms (clamped to the stream) and re-anchors the demo clock.
+    void seekTo(long long ms);
     // Sound is on and an open stream was started (it may stand paused or at its end).
     bool isPlaying() const { return !soundOff && streamOpen && playing; }
     // The stream was started, does not loop and has played to its end.

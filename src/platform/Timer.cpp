@@ -19,12 +19,30 @@ struct ClockState {
     bool paused = false;
     int64_t lastCount = 0;
     double frameTime = 0.0;
+    // What re-anchorings moved the demo time by that no frame step has taken yet; negative
+    // while the steps stand ahead of the stream.
+    double stepOwed = 0.0;
+};
+
+// The sound system's stream.
+class SoundSystemStream final : public StreamClock {
+public:
+    bool isPlaying() override { return soundSystem.isPlaying(); }
+    bool hasEnded() override { return soundSystem.hasEnded(); }
+    unsigned getTime() override { return soundSystem.getTime(); }
 };
 
 ClockState state;
 ClockSource* source = nullptr;
+StreamClock* streamSource = nullptr;
 
 ClockSource& clock() { return source ? *source : static_cast<ClockSource&>(hostClock()); }
+
+StreamClock& stream()
+{
+    static SoundSystemStream soundSystemStream;
+    return streamSource ? *streamSource : soundSystemStream;
+}
 
 struct Count {
     int64_t value;
@@ -54,12 +72,16 @@ double reading(bool advance)
     double t = double(now - state.startCount) / counter.ticksPerSecond;
 
     if (t - state.lastResync >= state.resyncInterval || state.resyncPending) {
-        if (soundSystem.isPlaying()) {
+        if (stream().isPlaying()) {
             // A stream that has ended stands at its length: anchoring to it again would set the
             // time back by up to a second every second.
-            if (!soundSystem.hasEnded()) {
+            if (!stream().hasEnded()) {
+                double offset = stream().getTime() * 0.001 - t;
+                // The first anchoring sets where the steps start; every later one is what the
+                // stream lost or gained against the counter, owed to the steps.
+                if (!state.resyncPending) state.stepOwed += offset - state.offset;
                 state.lastResync = t;
-                state.offset = soundSystem.getTime() * 0.001 - t;
+                state.offset = offset;
             }
         } else if (state.resyncPending) {
             state.offset = -t;
@@ -82,6 +104,15 @@ double peekTime() { return reading(false); }
 double getFrameTime()
 {
     reading(true);
+    if (state.fixed || state.paused) return state.frameTime;
+    // The owed time goes into this step at once; a lead is taken out of the steps to come,
+    // since a step never goes back.
+    state.frameTime += state.stepOwed;
+    state.stepOwed = 0.0;
+    if (state.frameTime < 0.0) {
+        state.stepOwed = state.frameTime;
+        state.frameTime = 0.0;
+    }
     return state.frameTime;
 }
 
@@ -109,10 +140,11 @@ bool isPaused() { return state.paused; }
 
 void resync(double elapsed)
 {
-    if (soundSystem.isPlaying()) {
+    if (stream().isPlaying()) {
         state.resyncPending = false;
-        state.offset = soundSystem.getTime() * 0.001 - elapsed;
+        state.offset = stream().getTime() * 0.001 - elapsed;
         state.lastResync = elapsed;
+        state.stepOwed = 0.0;
     } else if (state.resyncPending) {
         state.offset = -elapsed;
         state.resyncPending = false;
@@ -133,5 +165,7 @@ void setFixedTime(double seconds)
 }
 
 void setClock(ClockSource* clockSource) { source = clockSource; }
+
+void setStream(StreamClock* clockStream) { streamSource = clockStream; }
 
 } // namespace Timer

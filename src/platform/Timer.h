@@ -2,10 +2,24 @@
 
 class ClockSource;
 
+// The soundtrack as the demo clock sees it: whether it plays and where it stands.
+class StreamClock {
+public:
+    virtual ~StreamClock() = default;
+    // Sound is on and the stream was started (it may stand paused or at its end).
+    virtual bool isPlaying() = 0;
+    // A stream that does not loop has played to its end.
+    virtual bool hasEnded() = 0;
+    // The stream position in milliseconds.
+    virtual unsigned getTime() = 0;
+};
+
 // The demo clock: the one show time in seconds on which animation, script commands and
 // recorded MIDI are timed. It counts with the high-resolution counter (whole milliseconds when
 // there is none) and, while the soundtrack plays, re-anchors itself to the stream position once
-// a second, so the picture follows the sound. Once a soundtrack that does not loop has ended it
+// a second, so the picture follows the sound. The frame steps follow the re-anchoring too: what
+// the stream lost or gained since the last one goes into the next steps, so a show that adds up
+// its steps stands where the music stands. Once a soundtrack that does not loop has ended it
 // counts on from the counter, as with sound off. It pauses together with the music and can be
 // pinned to a fixed time for render-out. One global state, main thread only.
 namespace Timer {
@@ -16,13 +30,16 @@ void reset();
 double getTime();
 // The demo time without advancing.
 double peekTime();
-// Advances and returns the seconds since the previous advancing reading.
+// Advances and returns the frame step: the seconds since the previous advancing reading, with
+// what re-anchorings since the previous step moved the demo time. Never negative: a time the
+// stream lost is taken out of the following steps. While paused it is 0.
 double getFrameTime();
 // Freezes (true) or resumes (false) the clock together with the music; repeating either does
 // nothing.
 void pause(bool paused);
 bool isPaused();
-// Re-anchors now to the stream position, given the elapsed time of the current reading.
+// Re-anchors now to the stream position, given the elapsed time of the current reading. This is
+// the jump of a seek: the frame steps owe nothing for it, nor for what they owed before it.
 void resync(double elapsed);
 // The elapsed counter time of a reading now (paused: of the pause), without advancing.
 double getElapsed();
@@ -31,5 +48,7 @@ void setFixedTime(double seconds);
 
 // The counters the clock reads; null restores the host clock. For tests.
 void setClock(ClockSource* clock);
+// The stream the clock follows; null restores the sound system's. For tests.
+void setStream(StreamClock* stream);
 
 } // namespace Timer

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "modes/player/ImageEntry.h"
 #include "modes/player/PlayerEffects.h"
 #include "modes/player/SceneEntry.h"
+#include "platform/SoundSystem.h"
 #include "playerTestSupport.h"
 #include "render/Mesh.h"
 #include "render/RenderTarget.h"
@@ -33,6 +36,7 @@ enum : int {
     pageDown = 0x22,
     home = 0x24,
     key1 = 0x31,
+    key2 = 0x32,
     key3 = 0x33,
     key4 = 0x34,
     keyS = 0x53,
@@ -63,13 +67,11 @@ TEST_F(PlayerUpdate, authoringKeys)
     player->update(0.25);
     EXPECT_DOUBLE_EQ(player->showTime, 0.75);
 
-    // Page Down at 0.4 with step 1: the show stops at 0, the music is sought by -400 ms.
+    // Page Down at 0.4 with step 1: the show stops at 0.
     runTo(0.4);
-    int music = player->pausedMusicTime;
     press(pageDown);
     player->update(0.04);
     EXPECT_DOUBLE_EQ(player->showTime, 0.0);
-    EXPECT_EQ(player->pausedMusicTime, music - 400);
     // Page Up wins over Page Down, Home over both.
     press(pageUp);
     player->update(0.04);
@@ -127,6 +129,87 @@ TEST_F(PlayerUpdate, authoringKeys)
     EXPECT_NE(player->getSceneEntry(1), loaded);
     EXPECT_DOUBLE_EQ(player->showTime, 2.5);
     EXPECT_FALSE(log.quit()) << log.joined();
+}
+
+// The sample soundtrack on SDL's dummy device, standing paused so that only the test moves it:
+// between frames it plays on by the frame's time, as the music does while the show draws.
+class PlayerMusic : public PlayerUpdate {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        soundSystem.init();
+        soundSystem.initSetSoundDriver(1);
+        soundSystem.setMP3Source(demoConfig.getString("musicFileName"), false);
+        soundSystem.play();
+        soundSystem.setPaused(true);
+        ASSERT_TRUE(soundSystem.isPlaying());
+        useScript("0 100 setKey(3)", 2);
+    }
+    void TearDown() override
+    {
+        soundSystem.close();
+        for (int key : {space, pageUp, pageDown, home}) release(key);
+        if (player->paused) press(space);
+        player->step = 1.0f;
+        PlayerUpdate::TearDown();
+    }
+
+    static double musicSeconds() { return soundSystem.getTime() * 0.001; }
+    // One frame of the given step, the music having played for it first.
+    static void frame(double seconds = 1.0 / 60.0)
+    {
+        soundSystem.getStream().setTimeMs(soundSystem.getTime() + (long long)(seconds * 1000.0));
+        player->update(seconds);
+    }
+};
+
+// Whenever the keys move the show, and when a pause ends, the music stands where the show stands.
+TEST_F(PlayerMusic, theKeysPutTheMusicAtTheShowTime)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> before; // brings the show to where the key is tried
+        int stepKey;
+        std::vector<int> held;        // held for the frames, in this order
+        int frames;
+        bool pauseAround;             // paused before the frames, resumed after them
+    } cases[] = {
+        {"Page Up held", [] {}, key1, {pageUp}, 120, false},
+        {"Page Down held past 0", [] { for (int i = 0; i < 30; i++) frame(); }, key2, {pageDown}, 10, false},
+        {"Home after Page Up", [] {}, key2, {pageUp, home}, 20, false},
+        {"a seek while paused, then resume", [] { for (int i = 0; i < 30; i++) frame(); }, key2, {pageUp}, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useScript("0 100 setKey(3)", 2);
+        soundSystem.seekTo(0);
+        c.before();
+        press(c.stepKey);
+        if (c.pauseAround) {
+            press(space);
+            for (int i = 0; i < 30; i++) frame(); // the music plays on during the pause
+            EXPECT_GT(musicSeconds(), player->showTime + 0.4);
+        }
+        for (int key : c.held) {
+            press(key);
+            for (int i = 0; i < c.frames; i++) {
+                frame();
+                if (std::abs(musicSeconds() - player->showTime) > 0.002) {
+                    ADD_FAILURE() << "frame " << i << ": music at " << musicSeconds() << " s, show at "
+                                  << player->showTime << " s";
+                    break;
+                }
+            }
+        }
+        for (int key : c.held) release(key);
+        if (c.pauseAround) {
+            frame();
+            press(space);
+            EXPECT_NEAR(musicSeconds(), player->showTime, 0.002) << "after the resume";
+        }
+        EXPECT_GE(player->showTime, 0.0);
+    }
 }
 
 // Only T is a key outside the authoring revision.

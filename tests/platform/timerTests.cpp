@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <thread>
 
 #include "host/audio/mp3Fixture.h"
@@ -70,6 +73,115 @@ TEST_F(TimerSoundOff, WithoutTheCounterRunsInWholeMilliseconds)
     clock.advance(0.0017);  // 1.0021 s: the millisecond clock reads 1002
     EXPECT_DOUBLE_EQ(Timer::getTime(), 0.002);
     EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.0);
+}
+
+// A stream whose position the test sets, played against the hand-driven counter.
+class FakeStream final : public StreamClock {
+public:
+    bool isPlaying() override { return playing; }
+    bool hasEnded() override { return false; }
+    unsigned getTime() override { return unsigned(std::lround(position * 1000.0)); }
+
+    bool playing = true;
+    double position = 0.0;
+};
+
+class TimerFollowingAStream : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        Timer::setStream(&stream);
+    }
+    void TearDown() override
+    {
+        Timer::setStream(nullptr);
+        PlatformTest::TearDown();
+    }
+
+    static constexpr double frame = 1.0 / 60.0;
+    FakeStream stream;
+};
+
+// A show that adds up the frame steps, as the show player does, against a stream that loses or
+// gains time: the steps never go back, and the show stays within what the stream can lose or
+// gain between two re-anchorings of the clock, once a second.
+TEST_F(TimerFollowingAStream, TheSumOfTheStepsKeepsToTheStream)
+{
+    struct Case {
+        const char* what;
+        std::function<double(double)> position; // the stream position at a counter time
+        double maxLead;                         // the show ahead of the stream, at most
+        double maxLag;                          // the show behind it, at most
+        double lastSecond;                      // either, at most, in the last second
+    } cases[] = {
+        {"a steady lag of 100 ms", [](double t) { return std::max(0.0, t - 0.1); }, 0.12, 0.002, 0.002},
+        {"one stall of 200 ms", [](double t) { return t < 3.0 ? t : t < 3.2 ? 3.0 : t - 0.2; }, 0.22, 0.002, 0.002},
+        {"a stream at half speed", [](double t) { return 0.5 * t; }, 0.52, 0.002, 0.52},
+        {"a stream at double speed", [](double t) { return 2.0 * t; }, 0.002, 1.04, 1.04},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Timer::reset();
+        double start = 0.0;
+        stream.position = c.position(0.0);
+        Timer::getTime();
+        double show = 0.0;
+        double worstLead = 0.0, worstLag = 0.0, worstLastSecond = 0.0;
+        for (int i = 1; i <= 12 * 60; i++) {
+            clock.advance(frame);
+            start += frame;
+            stream.position = c.position(start);
+            double step = Timer::getFrameTime();
+            ASSERT_GE(step, 0.0) << "at " << start;
+            show += step;
+            double ahead = show - stream.position;
+            worstLead = std::max(worstLead, ahead);
+            worstLag = std::max(worstLag, -ahead);
+            if (start > 11.0) worstLastSecond = std::max(worstLastSecond, std::abs(ahead));
+        }
+        EXPECT_LE(worstLead, c.maxLead);
+        EXPECT_LE(worstLag, c.maxLag);
+        EXPECT_LE(worstLastSecond, c.lastSecond);
+    }
+}
+
+TEST_F(TimerFollowingAStream, WithSoundOffTheStepIsTheCounters)
+{
+    stream.playing = false;
+    Timer::getTime();
+    int64_t last = clock.ticks();
+    double show = 0.0;
+    for (int i = 0; i < 5 * 60; i++) {
+        clock.advance(i % 7 == 0 ? 0.2 : frame);
+        double step = Timer::getFrameTime();
+        EXPECT_DOUBLE_EQ(step, double(clock.ticks() - last) * 1e-9);
+        last = clock.ticks();
+        show += step;
+    }
+    EXPECT_NEAR(show, Timer::getTime(), 1e-9);
+}
+
+// A seek moves the clock on purpose: the steps make nothing up for the jump, and what they owed
+// before it is forgiven.
+TEST_F(TimerFollowingAStream, ASeekIsNotALagToMakeUp)
+{
+    Timer::getTime();
+    double t = 0.0;
+    for (int i = 0; i < 72; i++) { // to 1.2 s; the stream stands still from 0.5 s
+        clock.advance(frame);
+        t += frame;
+        stream.position = std::min(t, 0.5);
+        Timer::getFrameTime();
+    }
+    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.0); // the lost half second is still being taken out
+
+    stream.position = 10.0;
+    Timer::resync(Timer::getElapsed());
+    EXPECT_NEAR(Timer::peekTime(), 10.0, 1e-9);
+    clock.advance(frame);
+    stream.position += frame;
+    EXPECT_NEAR(Timer::getFrameTime(), frame, 1e-9);
 }
 
 // The clock against a real stream on SDL's dummy device. Where exact values are checked the

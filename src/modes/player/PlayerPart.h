@@ -111,7 +111,6 @@ public:
     int lastKey = 0;
     bool glowOption = false;
     bool pageUpHeld = false, pageDownHeld = false, homeHeld = false, paused = false;
-    int pausedMusicTime = 0;
     float step = 1.0f;
     bool overlayOn = false;
 
@@ -197,7 +196,8 @@ private:
     void drawObjectBlender(Object* caller, int pass);
     void drawColourMultiply();
     void drawTexts(Object* caller, int pass);
-    void seekMusic(double seconds);
+    // The music at the show time, an absolute position.
+    void putMusicAtShowTime();
 
 public:
     // The word handlers.

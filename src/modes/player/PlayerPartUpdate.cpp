@@ -26,12 +26,7 @@ enum Key {
 
 } // namespace
 
-void PlayerPart::seekMusic(double seconds)
-{
-    int ms = int(seconds * 1000.0);
-    pausedMusicTime += ms;
-    soundSystem.seek(ms);
-}
+void PlayerPart::putMusicAtShowTime() { soundSystem.seekTo((long long)(showTime * 1000.0)); }
 
 void PlayerPart::update(double seconds)
 {
@@ -40,18 +35,16 @@ void PlayerPart::update(double seconds)
     if (pageDownHeld) {
         a = -step;
         if (showTime + a < 0) a = -showTime;
-        seekMusic(a);
     }
     if (pageUpHeld) {
         a = step;
         if (showTime + a < 0) a = -showTime;
-        seekMusic(a);
     }
-    if (homeHeld) {
-        a = -showTime;
-        seekMusic(a);
-    }
+    if (homeHeld) a = -showTime;
     showTime += a;
+    // The music, which plays on between frames, is put where the keys moved the show, not
+    // moved by the same step: so what is heard stays with what is shown.
+    if (pageDownHeld || pageUpHeld || homeHeld) putMusicAtShowTime();
 
     if (script) {
         if (revision == 1)
@@ -79,11 +72,9 @@ void PlayerPart::onKey(int key, int released)
         switch (key) {
         case keySpace:
             if (!down) return;
+            // The music plays on during the pause; on resume it goes to where the show stands.
             paused = !paused;
-            if (paused)
-                pausedMusicTime = int(soundSystem.getTime());
-            else
-                soundSystem.seek(pausedMusicTime - int(soundSystem.getTime()));
+            if (!paused) putMusicAtShowTime();
             return;
         case keyPageUp: pageUpHeld = down; return;
         case keyPageDown: pageDownHeld = down; return;
