@@ -3,9 +3,10 @@
 //   qlnConvert <program folder>
 // The program folder's configs/qln-convert.cfg is the configuration (vrmlEveryTime, generateQLN
 // and ConvQLNWithShadowInformation on), so each getObject imports <vrmlPath><name>.wrl and
-// writes <objectPath><name>.qln. Old packed files are deleted first, so that none outlives its
-// VRML file. Exit code 0 when every scene was converted; otherwise 1, and the run's debug output
-// is shown.
+// writes <objectPath><name>.qln. Every scene is converted, whether or not another one failed; a
+// scene that fails is named with the messages of its import and keeps no packed file. Packed
+// files whose VRML file is gone are deleted, so that none outlives its scene. Exit code 0 when
+// every scene was converted; otherwise 1, and the rest of the run's debug output is shown.
 
 #include <algorithm>
 #include <cstdio>
@@ -69,7 +70,23 @@ bool loadConfiguration(const fs::path& file)
     return true;
 }
 
-int convert()
+// One scene: its old packed file goes first, so that only this import can leave one. The quit
+// state and the texture cache start empty, so that a fatal report (a damaged file, a missing
+// picture) belongs to the scene whose import gave it and does not end the scenes after it. A
+// scene that met a fatal report keeps no packed file: the program reads a packed file in
+// preference to the VRML file, and would play the failed import as if it had been converted.
+bool convertScene(const std::string& name, const fs::path& packed)
+{
+    std::error_code error;
+    fs::remove(packed, error);
+    clearQuit();
+    rmTexture.clear();
+    bool converted = rmObject.getObject(name.c_str()) && !quitPosted() && fs::is_regular_file(packed);
+    if (!converted) fs::remove(packed, error);
+    return converted;
+}
+
+int convert(KeptDebugOutput& output)
 {
     fs::path vrml = dataFolder("vrml", "wrl");
     fs::path qln = dataFolder("qln", "qln");
@@ -77,7 +94,9 @@ int convert()
         std::fprintf(stderr, "qlnConvert: the packed scene folder does not exist: %s\n", qln.c_str());
         return 1;
     }
-    for (const std::string& old : baseNames(qln, ".qln")) fs::remove(qln / (old + ".qln"));
+    std::vector<std::string> scenes = baseNames(vrml, ".wrl");
+    for (const std::string& old : baseNames(qln, ".qln"))
+        if (!std::binary_search(scenes.begin(), scenes.end(), old)) fs::remove(qln / (old + ".qln"));
 
     // The Renderer as the application makes it, on a device that only records: the scenes
     // build their displays and load their textures exactly as in a run.
@@ -91,16 +110,16 @@ int convert()
     rmTexture.setRenderer(renderer.get());
     rmObject.setRenderer(renderer.get());
 
-    std::vector<std::string> scenes = baseNames(vrml, ".wrl");
     int converted = 0;
     for (const std::string& name : scenes) {
-        Ref<MeshContainer> scene = rmObject.getObject(name.c_str());
-        bool written = fs::is_regular_file(qln / (name + ".qln"));
-        if (!scene || !written || quitPosted()) {
-            std::fprintf(stderr, "qlnConvert: %s was not converted\n", name.c_str());
-            break;
+        std::size_t start = output.kept.size();
+        if (convertScene(name, qln / (name + ".qln"))) {
+            ++converted;
+            continue;
         }
-        ++converted;
+        // The failed scene's messages are shown under its name rather than with the rest.
+        std::fprintf(stderr, "qlnConvert: %s was not converted:\n%s", name.c_str(), output.kept.c_str() + start);
+        output.kept.erase(start);
     }
 
     rmObject.setRenderer(nullptr);
@@ -134,7 +153,7 @@ int main(int argc, char** argv)
     // Everything is read from disk and nothing is recorded for a container.
     containerInUse = false;
     recordOpenedFiles = false;
-    int result = loadConfiguration(fs::path(folder) / "configs" / "qln-convert.cfg") ? convert() : 1;
+    int result = loadConfiguration(fs::path(folder) / "configs" / "qln-convert.cfg") ? convert(output) : 1;
     setDebugSink(nullptr);
     if (result != 0) std::fputs(output.kept.c_str(), stderr);
     return result;

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "render/Mesh.h"
@@ -204,7 +206,8 @@ fs::path conversionFolder()
     return folder;
 }
 
-// Runs the converter on the folder; its exit status, with its output in log.
+// Runs the converter on the folder; its exit status (-1 when it did not exit), with its output
+// in log.
 int convertFolder(const fs::path& folder, std::string& log)
 {
     fs::path output = folder / "convert.log";
@@ -212,8 +215,40 @@ int convertFolder(const fs::path& folder, std::string& log)
     int status = std::system(command.c_str());
     std::ifstream in(output);
     log.assign(std::istreambuf_iterator<char>(in), {});
-    return status;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The packed file a conversion wrote, read back; empty when it is missing or refused.
+Ref<MeshContainer> readPackedFile(const fs::path& path, const char* name)
+{
+    if (!fs::is_regular_file(path)) return {};
+    Ref<MeshContainer> scene(new MeshContainer(nullptr));
+    CaptureLog reads;
+    wFile file(path.c_str(), false);
+    bool read = scene->importFile(file, name);
+    file.close();
+    if (!read || reads.quit()) return {};
+    scene->prepare();
+    return scene;
+}
+
+// What the converter said under the name of a scene it did not convert: the lines after its
+// heading up to its next report; nullopt when it did not name the scene.
+std::optional<std::string> failureOf(const std::string& log, const std::string& name)
+{
+    std::size_t start = log.find("qlnConvert: " + name + " was not converted");
+    if (start == std::string::npos) return std::nullopt;
+    start = log.find('\n', start);
+    if (start == std::string::npos) return std::string();
+    std::size_t end = log.find("qlnConvert: ", ++start);
+    return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const char* const oneTriangle = "#VRML V2.0 utf8\n"
+                                "DEF Tri Transform { children [ Shape { geometry IndexedFaceSet {\n"
+                                "  coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } } ] }\n";
 
 // A conversion of a copy of the scenes, with a stale packed file in the way, writes exactly the
 // build's files, byte for byte, and removes the stale one.
@@ -257,12 +292,8 @@ TEST(SampleQlnConverter, polygonsConvertToTheirTriangles)
 
     std::string log;
     ASSERT_EQ(convertFolder(folder, log), 0) << log;
-    Ref<MeshContainer> scene(new MeshContainer(nullptr));
-    CaptureLog reads;
-    wFile file((folder / "data" / "qln" / "tiles.qln").c_str(), false);
-    ASSERT_TRUE(scene->importFile(file, "tiles"));
-    file.close();
-    scene->prepare();
+    Ref<MeshContainer> scene = readPackedFile(folder / "data" / "qln" / "tiles.qln", "tiles");
+    ASSERT_TRUE(scene);
     ASSERT_EQ(scene->getOneMeshCount(), 1);
     Ref<Mesh> mesh = scene->getMesh(0);
     ASSERT_TRUE(mesh);
@@ -273,6 +304,87 @@ TEST(SampleQlnConverter, polygonsConvertToTheirTriangles)
         SCOPED_TRACE(f);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh->faces[f].colorIndices[k], polygonOf[f]);
     }
+    fs::remove_all(folder);
+}
+
+// A scene that fails to import (a coordIndex without its brackets) before, between or after two
+// good ones: the run ends with status 1 and names it with its import's fatal report; both good
+// scenes have their packed files, the one already there written again; the failed one has
+// none, not even its old one; and a packed file whose VRML file is gone is removed.
+TEST(SampleQlnConverter, aFailedSceneIsNamedAndLosesNoOtherScene)
+{
+    const std::string broken = "#VRML V2.0 utf8\n"
+                               "DEF Bad Transform { children [ Shape { geometry IndexedFaceSet {\n"
+                               "  coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex 0 } } ] }\n";
+    for (const std::string bad : {"a", "b", "c"}) {
+        SCOPED_TRACE("failing scene " + bad);
+        fs::path folder = conversionFolder();
+        fs::path vrml = folder / "data" / "vrml", qln = folder / "data" / "qln";
+        fs::create_directories(vrml);
+        for (const char* name : {"a", "b", "c"}) {
+            writeFile(vrml / (std::string(name) + ".wrl"), name == bad ? broken : oneTriangle);
+            writeFile(qln / (std::string(name) + ".qln"), "old");
+        }
+        writeFile(qln / "gone.qln", "old");
+
+        std::string log;
+        EXPECT_EQ(convertFolder(folder, log), 1) << log;
+        std::optional<std::string> failure = failureOf(log, bad);
+        ASSERT_TRUE(failure) << log;
+        EXPECT_NE(failure->find("VrmlImport::readArrayCoordIndex - couldn't read array"), std::string::npos) << log;
+        EXPECT_NE(log.find("2 of 3 scenes converted"), std::string::npos) << log;
+        for (const char* name : {"a", "b", "c"}) {
+            SCOPED_TRACE(name);
+            fs::path packed = qln / (std::string(name) + ".qln");
+            if (name == bad) {
+                EXPECT_FALSE(fs::exists(packed));
+                continue;
+            }
+            EXPECT_FALSE(failureOf(log, name)) << log;
+            Ref<MeshContainer> scene = readPackedFile(packed, name);
+            ASSERT_TRUE(scene);
+            ASSERT_EQ(scene->getOneMeshCount(), 1);
+            EXPECT_EQ(scene->getMesh(0)->getNumFaces(), 1);
+        }
+        EXPECT_FALSE(fs::exists(qln / "gone.qln"));
+        fs::remove_all(folder);
+    }
+}
+
+// Every fatal report is counted against the scene whose import gave it: two scenes that use the
+// same missing picture both fail with the loader's report, a scene with its own fault fails with
+// its own, and the good scene after them is converted.
+TEST(SampleQlnConverter, eachSceneAnswersForItsOwnReports)
+{
+    fs::path folder = conversionFolder();
+    fs::path vrml = folder / "data" / "vrml", qln = folder / "data" / "qln";
+    fs::create_directories(vrml);
+    const std::string pictured = "#VRML V2.0 utf8\n"
+                                 "DEF Pic Transform { children [ Shape {\n"
+                                 "  appearance Appearance { texture ImageTexture { url \"missing.jpg\" } }\n"
+                                 "  geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                                 "    coordIndex [ 0 1 2 -1 ] texCoord TextureCoordinate { point [ 0 0, 1 0, 0 1 ] } } } ] }\n";
+    writeFile(vrml / "pic1.wrl", pictured);
+    writeFile(vrml / "pic2.wrl", pictured);
+    writeFile(vrml / "route.wrl", std::string(oneTriangle) + "ROUTE Tri.translation Tri.translation\n");
+    writeFile(vrml / "tri.wrl", oneTriangle);
+
+    std::string log;
+    EXPECT_EQ(convertFolder(folder, log), 1) << log;
+    for (const char* name : {"pic1", "pic2"}) {
+        SCOPED_TRACE(name);
+        std::optional<std::string> failure = failureOf(log, name);
+        ASSERT_TRUE(failure) << log;
+        EXPECT_NE(failure->find("Image::loadJPG - file not found:"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(qln / (std::string(name) + ".qln")));
+    }
+    std::optional<std::string> routeFailure = failureOf(log, "route");
+    ASSERT_TRUE(routeFailure) << log;
+    EXPECT_NE(routeFailure->find("VrmlImport::readRoute - buggin (no to in the middle)"), std::string::npos) << log;
+    EXPECT_EQ(routeFailure->find("Image::loadJPG"), std::string::npos) << log;
+    EXPECT_FALSE(failureOf(log, "tri")) << log;
+    EXPECT_TRUE(readPackedFile(qln / "tri.qln", "tri"));
+    EXPECT_NE(log.find("1 of 4 scenes converted"), std::string::npos) << log;
     fs::remove_all(folder);
 }
 
