@@ -43,6 +43,8 @@ struct ProgramRunOptions {
     std::string quitAfterOutput;
     // Environment entries NAME=value for the program, in place of any it would get otherwise.
     std::vector<std::string> environment;
+    // The folder the program is started in (empty: its program folder).
+    std::filesystem::path workingFolder;
 };
 
 class ProgramFolder {
@@ -119,8 +121,8 @@ public:
         return found;
     }
 
-    // Starts SHOW_EXECUTABLE in the program folder (its working directory and
-    // SHOW_PROGRAM_DIR) and waits for its end.
+    // Starts SHOW_EXECUTABLE with the program folder as SHOW_PROGRAM_DIR, in the working folder
+    // of the options (by default the program folder too), and waits for its end.
     ProgramRun run(const ProgramRunOptions& options = {}) const
     {
         ProgramRun result;
@@ -149,7 +151,8 @@ public:
                 dup2(log, 2);
                 close(log);
             }
-            if (chdir(folder.c_str()) != 0) _exit(126);
+            const std::filesystem::path& startIn = options.workingFolder.empty() ? folder : options.workingFolder;
+            if (chdir(startIn.c_str()) != 0) _exit(126);
             execve(argv[0], argv, envp.data());
             _exit(127);
         }
