@@ -1,10 +1,12 @@
 #include "io/Image.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include <jpeglib.h>
@@ -28,13 +30,18 @@ struct JpegError {
     jmp_buf jump;
     // Set while writing: messages are kept there instead of being reported.
     JpegWriteReport* kept = nullptr;
+    // errno when the error exit came: the reason of a failed write to the file.
+    int systemError = 0;
 };
+
+String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }
 
 void errorExit(j_common_ptr info)
 {
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    error->systemError = errno;
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
-    JpegError* error = reinterpret_cast<JpegError*>(info->err);
     if (error->kept)
         error->kept->encoderError = text;
     else
@@ -399,9 +406,17 @@ JpegWriteReport Image::writeJPG(const String& name, int quality) const
 {
     JpegWriteReport report;
     String fileName = name + ".jpg";
-    FILE* handle = std::fopen(hostPath(fileName, true).getText(), "wb");
+    // The picture is written beside its file under a name of its own and takes the file's name
+    // only once it is whole: whoever reads the files (a video tool reading the frames) finds
+    // each one complete or not at all, and a failed write leaves nothing behind. A part file
+    // left by a run that was killed is replaced; "x" makes a new file and follows no link.
+    String target = hostPath(fileName, true);
+    String part = target + ".part";
+    std::remove(part.getText());
+    FILE* handle = std::fopen(part.getText(), "wbx");
     if (!handle) {
-        report.failure = String("JpegFile :\nCan't open ") + fileName + "\n";
+        int reason = errno;
+        report.failure = String("JpegFile :\nCan't open ") + fileName + ": " + systemReason(reason) + "\n";
         return report;
     }
     std::unique_ptr<Encoder> e(new Encoder);
@@ -411,8 +426,11 @@ JpegWriteReport Image::writeJPG(const String& name, int quality) const
     e->info.err = &e->error.manager;
     if (setjmp(e->error.jump)) {
         if (e->created) jpeg_destroy_compress(&e->info);
+        bool writeFailed = std::ferror(e->handle) != 0;
         std::fclose(e->handle);
+        std::remove(part.getText());
         report.failure = String("Image::saveJPG - couldn't write:") + fileName;
+        if (writeFailed) report.failure += String(": ") + systemReason(e->error.systemError);
         return report;
     }
     jpeg_create_compress(&e->info);
@@ -453,7 +471,11 @@ JpegWriteReport Image::writeJPG(const String& name, int quality) const
     jpeg_finish_compress(&e->info);
     jpeg_destroy_compress(&e->info);
     e->created = false;
-    if (std::fclose(e->handle) != 0) report.failure = String("Image::saveJPG - couldn't write:") + fileName;
+    if (std::fclose(e->handle) != 0 || std::rename(part.getText(), target.getText()) != 0) {
+        int reason = errno;
+        std::remove(part.getText());
+        report.failure = String("Image::saveJPG - couldn't write:") + fileName + ": " + systemReason(reason);
+    }
     return report;
 }
 

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,9 @@ struct ProgramRunOptions {
     std::vector<std::string> environment;
     // The folder the program is started in (empty: its program folder).
     std::filesystem::path workingFolder;
+    // The largest file the program may write, in bytes (0: no limit): a write beyond it fails
+    // as on a full disk, for root as well.
+    long fileSizeLimit = 0;
 };
 
 class ProgramFolder {
@@ -150,6 +154,12 @@ public:
                 dup2(log, 1);
                 dup2(log, 2);
                 close(log);
+            }
+            if (options.fileSizeLimit > 0) {
+                // The signal a write beyond the limit raises is ignored: the write fails instead.
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
             }
             const std::filesystem::path& startIn = options.workingFolder.empty() ? folder : options.workingFolder;
             if (chdir(startIn.c_str()) != 0) _exit(126);
