@@ -30,9 +30,17 @@ struct JpegError {
     jmp_buf jump;
     // Set while writing: messages are kept there instead of being reported.
     JpegWriteReport* kept = nullptr;
+    // Set while reading: the file the decoder's reports name.
+    const char* fileName = "";
     // errno when the error exit came: the reason of a failed write to the file.
     int systemError = 0;
 };
+
+// The decoder's own text with the program's prefix and the file it came from.
+String decoderReport(const JpegError& error, const char* text)
+{
+    return String("Image::loadJPG - ") + text + " in:" + error.fileName;
+}
 
 String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }
 
@@ -45,7 +53,7 @@ void errorExit(j_common_ptr info)
     if (error->kept)
         error->kept->encoderError = text;
     else
-        fatalErrorBox("JPEG Fatal Error", String(text), BoxIcon::Error);
+        fatalErrorBox("JPEG Fatal Error", decoderReport(*error, text), BoxIcon::Error);
     std::longjmp(error->jump, 1);
 }
 
@@ -59,7 +67,7 @@ void outputMessage(j_common_ptr info)
         if (!error->kept->warnings.isEmpty()) error->kept->warnings += "\n";
         error->kept->warnings += text;
     } else {
-        debugLog(text);
+        debugLog(decoderReport(*error, text));
     }
 }
 
@@ -326,11 +334,12 @@ void Image::loadJPG(const String& name)
     source.next_input_byte = nullptr;
     source.bytes_in_buffer = 0;
     setUpErrors(d->error);
+    d->error.fileName = path.getText();
     d->info.err = &d->error.manager;
 
     if (setjmp(d->error.jump)) {
         d->destroy();
-        fatalError("Image::loadJPG - first error");
+        fatalError(String("Image::loadJPG - first error:") + path);
         return;
     }
     jpeg_create_decompress(&d->info);
@@ -341,7 +350,7 @@ void Image::loadJPG(const String& name)
     // samples do not fit the grey or RGB rows the conversion below expects.
     if (d->info.out_color_space != JCS_RGB && d->info.out_color_space != JCS_GRAYSCALE) {
         d->destroy();
-        fatalError("Image::loadJPG - unsupported colour space");
+        fatalError(String("Image::loadJPG - unsupported colour space:") + path);
         return;
     }
     jpeg_calc_output_dimensions(&d->info);
@@ -349,20 +358,20 @@ void Image::loadJPG(const String& name)
     // The size is checked before decoding: a header may claim up to 65500 x 65500 pixels.
     if (w * h > maximumPixels) {
         d->destroy();
-        fatalError("Image::create - size too large");
+        fatalError(String("Image::create - size too large:") + path);
         return;
     }
     jpeg_start_decompress(&d->info);
     int components = d->info.output_components;
     if (components != 1 && components != 3) {
         d->destroy();
-        fatalError("Image::loadJPG - unsupported colour space");
+        fatalError(String("Image::loadJPG - unsupported colour space:") + path);
         return;
     }
     d->pixels = new (std::nothrow) uint32_t[size_t(w * h)];
     if (!d->pixels) {
         d->destroy();
-        fatalError("Image::create - size too large");
+        fatalError(String("Image::create - size too large:") + path);
         return;
     }
     JSAMPARRAY row = (*d->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d->info), JPOOL_IMAGE,

@@ -53,7 +53,8 @@ public:
     // place (null: this picture's own); both must have the same size.
     void getAlphaFromGreyScale(const Image* other);
     // Replaces the pixels by the JPEG picture name + ".jpg" from the textures folder. On a
-    // missing file or a decoder error the picture stays as it was.
+    // missing file or a decoder error the picture stays as it was. The decoder's reports name
+    // the file's path beside the library's text.
     void loadJPG(const String& name);
     // Writes name + ".jpg" as a baseline RGB JPEG of the given quality. The file is written as
     // name + ".jpg.part" and renamed once it is whole: a write that fails leaves neither a cut

@@ -332,6 +332,45 @@ TEST(Image, BadJpegsLeaveThePictureAsItWas)
     EXPECT_FALSE(log.lines().empty());
 }
 
+// The decoder's reports name the file beside the library's own text: random bytes are a fatal
+// report, a picture cut to a third decodes with a warning.
+TEST(Image, DecoderReportsNameTheFile)
+{
+    JpegFolder folder;
+    std::string good = encode(128, 128, 3, JCS_RGB);
+    std::mt19937 random(5);
+    std::string noise(4096, '\0');
+    for (char& byte : noise) byte = char(random());
+    // Not a start-of-image marker by chance.
+    noise[0] = char(0x84);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* libraryText;
+        bool fatal;
+    } cases[] = {
+        {"noise", noise, "Not a JPEG file: starts with 0x84", true},
+        {"third", good.substr(0, good.size() / 3), "Premature end of JPEG file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(std::string("tex/") + c.name + ".jpg", c.bytes);
+        std::string path = folder.picture(c.name) + ".jpg";
+        auto namedLine = [&](const CaptureLog& log, const std::string& text) {
+            for (const std::string& line : log.lines())
+                if (line.find(text) != std::string::npos && line.find(path) != std::string::npos) return true;
+            return false;
+        };
+        CaptureLog log;
+        Image image;
+        image.loadJPG(c.name);
+        EXPECT_TRUE(namedLine(log, c.libraryText)) << log.joined();
+        EXPECT_EQ(namedLine(log, "Image::loadJPG - first error"), c.fatal) << log.joined();
+        EXPECT_EQ(log.quit(), c.fatal);
+        EXPECT_EQ(image.width, c.fatal ? 0 : 128);
+    }
+}
+
 // Every entry below a folder, by path: "folder", or a file's size and a hash of its bytes.
 std::map<std::string, std::string> folderContent(const std::filesystem::path& root)
 {
