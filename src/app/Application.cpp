@@ -157,11 +157,14 @@ void Application::readRenderOutSettings()
         return;
     }
     // Frames go where the configuration says, but never above the program folder by ".." steps.
+    // A relative prefix is taken from the program folder, where demo.cfg and the data are, and
+    // not from the working folder the program was started in.
     if (climbsAboveFolder(renderOutFileName(jpegPrefix, 0))) {
         fatalError(String("Application::init - jpegPrefix leads above the program folder, refused:") + jpegPrefix);
         renderOut = false;
         return;
     }
+    jpegPrefix = inProgramFolder(jpegPrefix);
     if (renderOutWidth <= 0 || renderOutHeight <= 0)
         debugLog("Application::init - renderOutX or renderOutY not above 0, frames keep the picture's size");
     // Frames of a render-out depend on the frame count alone: the random numbers of the mode

@@ -1,10 +1,12 @@
 #include "io/Image.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include <jpeglib.h>
@@ -28,17 +30,30 @@ struct JpegError {
     jmp_buf jump;
     // Set while writing: messages are kept there instead of being reported.
     JpegWriteReport* kept = nullptr;
+    // Set while reading: the file the decoder's reports name.
+    const char* fileName = "";
+    // errno when the error exit came: the reason of a failed write to the file.
+    int systemError = 0;
 };
+
+// The decoder's own text with the program's prefix and the file it came from.
+String decoderReport(const JpegError& error, const char* text)
+{
+    return String("Image::loadJPG - ") + text + " in:" + error.fileName;
+}
+
+String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }
 
 void errorExit(j_common_ptr info)
 {
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    error->systemError = errno;
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
-    JpegError* error = reinterpret_cast<JpegError*>(info->err);
     if (error->kept)
         error->kept->encoderError = text;
     else
-        fatalErrorBox("JPEG Fatal Error", String(text), BoxIcon::Error);
+        fatalErrorBox("JPEG Fatal Error", decoderReport(*error, text), BoxIcon::Error);
     std::longjmp(error->jump, 1);
 }
 
@@ -52,7 +67,7 @@ void outputMessage(j_common_ptr info)
         if (!error->kept->warnings.isEmpty()) error->kept->warnings += "\n";
         error->kept->warnings += text;
     } else {
-        debugLog(text);
+        debugLog(decoderReport(*error, text));
     }
 }
 
@@ -319,11 +334,12 @@ void Image::loadJPG(const String& name)
     source.next_input_byte = nullptr;
     source.bytes_in_buffer = 0;
     setUpErrors(d->error);
+    d->error.fileName = path.getText();
     d->info.err = &d->error.manager;
 
     if (setjmp(d->error.jump)) {
         d->destroy();
-        fatalError("Image::loadJPG - first error");
+        fatalError(String("Image::loadJPG - first error:") + path);
         return;
     }
     jpeg_create_decompress(&d->info);
@@ -334,7 +350,7 @@ void Image::loadJPG(const String& name)
     // samples do not fit the grey or RGB rows the conversion below expects.
     if (d->info.out_color_space != JCS_RGB && d->info.out_color_space != JCS_GRAYSCALE) {
         d->destroy();
-        fatalError("Image::loadJPG - unsupported colour space");
+        fatalError(String("Image::loadJPG - unsupported colour space:") + path);
         return;
     }
     jpeg_calc_output_dimensions(&d->info);
@@ -342,20 +358,20 @@ void Image::loadJPG(const String& name)
     // The size is checked before decoding: a header may claim up to 65500 x 65500 pixels.
     if (w * h > maximumPixels) {
         d->destroy();
-        fatalError("Image::create - size too large");
+        fatalError(String("Image::create - size too large:") + path);
         return;
     }
     jpeg_start_decompress(&d->info);
     int components = d->info.output_components;
     if (components != 1 && components != 3) {
         d->destroy();
-        fatalError("Image::loadJPG - unsupported colour space");
+        fatalError(String("Image::loadJPG - unsupported colour space:") + path);
         return;
     }
     d->pixels = new (std::nothrow) uint32_t[size_t(w * h)];
     if (!d->pixels) {
         d->destroy();
-        fatalError("Image::create - size too large");
+        fatalError(String("Image::create - size too large:") + path);
         return;
     }
     JSAMPARRAY row = (*d->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d->info), JPOOL_IMAGE,
@@ -399,9 +415,17 @@ JpegWriteReport Image::writeJPG(const String& name, int quality) const
 {
     JpegWriteReport report;
     String fileName = name + ".jpg";
-    FILE* handle = std::fopen(hostPath(fileName, true).getText(), "wb");
+    // The picture is written beside its file under a name of its own and takes the file's name
+    // only once it is whole: whoever reads the files (a video tool reading the frames) finds
+    // each one complete or not at all, and a failed write leaves nothing behind. A part file
+    // left by a run that was killed is replaced; "x" makes a new file and follows no link.
+    String target = hostPath(fileName, true);
+    String part = target + ".part";
+    std::remove(part.getText());
+    FILE* handle = std::fopen(part.getText(), "wbx");
     if (!handle) {
-        report.failure = String("JpegFile :\nCan't open ") + fileName + "\n";
+        int reason = errno;
+        report.failure = String("JpegFile :\nCan't open ") + fileName + ": " + systemReason(reason) + "\n";
         return report;
     }
     std::unique_ptr<Encoder> e(new Encoder);
@@ -411,8 +435,11 @@ JpegWriteReport Image::writeJPG(const String& name, int quality) const
     e->info.err = &e->error.manager;
     if (setjmp(e->error.jump)) {
         if (e->created) jpeg_destroy_compress(&e->info);
+        bool writeFailed = std::ferror(e->handle) != 0;
         std::fclose(e->handle);
+        std::remove(part.getText());
         report.failure = String("Image::saveJPG - couldn't write:") + fileName;
+        if (writeFailed) report.failure += String(": ") + systemReason(e->error.systemError);
         return report;
     }
     jpeg_create_compress(&e->info);
@@ -453,7 +480,11 @@ JpegWriteReport Image::writeJPG(const String& name, int quality) const
     jpeg_finish_compress(&e->info);
     jpeg_destroy_compress(&e->info);
     e->created = false;
-    if (std::fclose(e->handle) != 0) report.failure = String("Image::saveJPG - couldn't write:") + fileName;
+    if (std::fclose(e->handle) != 0 || std::rename(part.getText(), target.getText()) != 0) {
+        int reason = errno;
+        std::remove(part.getText());
+        report.failure = String("Image::saveJPG - couldn't write:") + fileName + ": " + systemReason(reason);
+    }
     return report;
 }
 

@@ -53,9 +53,13 @@ public:
     // place (null: this picture's own); both must have the same size.
     void getAlphaFromGreyScale(const Image* other);
     // Replaces the pixels by the JPEG picture name + ".jpg" from the textures folder. On a
-    // missing file or a decoder error the picture stays as it was.
+    // missing file or a decoder error the picture stays as it was. The decoder's reports name
+    // the file's path beside the library's text.
     void loadJPG(const String& name);
-    // Writes name + ".jpg" as a baseline RGB JPEG of the given quality.
+    // Writes name + ".jpg" as a baseline RGB JPEG of the given quality. The file is written as
+    // name + ".jpg.part" and renamed once it is whole: a write that fails leaves neither a cut
+    // file nor the part file, and a file of that name from before stays as it was. Failures
+    // give the system's reason.
     void saveJPG(const String& name, int quality) const;
     // The same without reporting anything: what went wrong is returned. Safe on any thread
     // while nobody changes the picture.

@@ -59,11 +59,11 @@ bool makeDataPath(String& path, const String& name, const String& extension, con
     else if (k == "textures") key = "texturePath";
     else if (k == "vrml") key = "vrmlPath";
 
-    String folder = key ? demoConfig.getString(key) : String();
-    if (!hostIsAbsolutePath(folder)) folder = baseDirectory + folder;
-    path = folder + name + "." + extension;
+    path = inProgramFolder(key ? demoConfig.getString(key) : String()) + name + "." + extension;
     return fileExists(path);
 }
+
+String inProgramFolder(const String& path) { return hostIsAbsolutePath(path) ? path : baseDirectory + path; }
 
 bool fileExists(const String& path)
 {

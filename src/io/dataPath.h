@@ -24,6 +24,11 @@ void initFileIO();
 // outside the data folder, so it counts as not found and path is left empty.
 bool makeDataPath(String& path, const String& name, const String& extension, const String& kind);
 
+// The path of a file the program names relative to its folder: a relative path is taken from
+// baseDirectory, as the data folders are, so that the working folder plays no part; an absolute
+// one stays as it is.
+String inProgramFolder(const String& path);
+
 // True when the file is a regular file on disk or the data container serves it.
 bool fileExists(const String& path);
 

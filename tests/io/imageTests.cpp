@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -323,6 +330,115 @@ TEST(Image, BadJpegsLeaveThePictureAsItWas)
     EXPECT_EQ(cut.height, 128);
     EXPECT_FALSE(log.quit());
     EXPECT_FALSE(log.lines().empty());
+}
+
+// The decoder's reports name the file beside the library's own text: random bytes are a fatal
+// report, a picture cut to a third decodes with a warning.
+TEST(Image, DecoderReportsNameTheFile)
+{
+    JpegFolder folder;
+    std::string good = encode(128, 128, 3, JCS_RGB);
+    std::mt19937 random(5);
+    std::string noise(4096, '\0');
+    for (char& byte : noise) byte = char(random());
+    // Not a start-of-image marker by chance.
+    noise[0] = char(0x84);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* libraryText;
+        bool fatal;
+    } cases[] = {
+        {"noise", noise, "Not a JPEG file: starts with 0x84", true},
+        {"third", good.substr(0, good.size() / 3), "Premature end of JPEG file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(std::string("tex/") + c.name + ".jpg", c.bytes);
+        std::string path = folder.picture(c.name) + ".jpg";
+        auto namedLine = [&](const CaptureLog& log, const std::string& text) {
+            for (const std::string& line : log.lines())
+                if (line.find(text) != std::string::npos && line.find(path) != std::string::npos) return true;
+            return false;
+        };
+        CaptureLog log;
+        Image image;
+        image.loadJPG(c.name);
+        EXPECT_TRUE(namedLine(log, c.libraryText)) << log.joined();
+        EXPECT_EQ(namedLine(log, "Image::loadJPG - first error"), c.fatal) << log.joined();
+        EXPECT_EQ(log.quit(), c.fatal);
+        EXPECT_EQ(image.width, c.fatal ? 0 : 128);
+    }
+}
+
+// Every entry below a folder, by path: "folder", or a file's size and a hash of its bytes.
+std::map<std::string, std::string> folderContent(const std::filesystem::path& root)
+{
+    std::map<std::string, std::string> content;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string bytes = entry.is_directory() ? "" : ProgramFolder::readFile(entry.path().string());
+        content[entry.path().string()] = entry.is_directory() ? "folder"
+                                                              : std::to_string(bytes.size()) + " bytes, hash " +
+                                                                    std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return content;
+}
+
+// A write that fails, at the start, part way or at its end, leaves the folder as it was: no
+// file cut short, no part file, an earlier file of the name untouched. The failure gives the
+// system's reason.
+TEST(Image, AFailedWriteLeavesNothingBehind)
+{
+    JpegFolder folder;
+    // Noise at the highest quality: a file far larger than the limit below.
+    Image noisy;
+    std::mt19937 random(3);
+    noisy.create(256, 256);
+    for (int i = 0; i < 256 * 256; ++i) noisy.pixels[i] = 0xFF000000u | (uint32_t(random()) & 0xFFFFFFu);
+    folder.write("out/kept.jpg", "an earlier frame");
+    std::filesystem::create_directories(folder.path("out/folder.jpg"));
+    struct Case {
+        const char* what;
+        std::string name;
+        long sizeLimit;
+        std::string failure;
+        const char* encoder;
+    };
+    const Case cases[] = {
+        {"a folder that is missing", folder.path("missing/frame"), 0,
+         "JpegFile :\nCan't open " + folder.path("missing/frame") + ".jpg: No such file or directory", ""},
+        {"a name that is a folder", folder.path("out/folder"), 0,
+         "Image::saveJPG - couldn't write:" + folder.path("out/folder") + ".jpg: Is a directory", ""},
+        {"a file larger than the system allows", folder.path("out/kept"), 16384,
+         "Image::saveJPG - couldn't write:" + folder.path("out/kept") + ".jpg: File too large",
+         "Output file write error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> before = folderContent(folder.root);
+        rlimit kept{};
+        getrlimit(RLIMIT_FSIZE, &kept);
+        void (*keptSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+        if (c.sizeLimit) {
+            rlimit limit{rlim_t(c.sizeLimit), kept.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        JpegWriteReport report = noisy.writeJPG(c.name.c_str(), 100);
+        setrlimit(RLIMIT_FSIZE, &kept);
+        signal(SIGXFSZ, keptSignal);
+        EXPECT_TRUE(report.failed());
+        EXPECT_NE(std::string(report.failure.getText()).find(c.failure), std::string::npos) << report.failure.getText();
+        EXPECT_NE(std::string(report.encoderError.getText()).find(c.encoder), std::string::npos)
+            << report.encoderError.getText();
+        EXPECT_EQ(folderContent(folder.root), before);
+    }
+    // The same picture without the limit: the file alone, no part file beside it.
+    std::map<std::string, std::string> before = folderContent(folder.root);
+    JpegWriteReport report = noisy.writeJPG(folder.path("out/kept").c_str(), 100);
+    EXPECT_FALSE(report.failed()) << report.failure.getText();
+    std::map<std::string, std::string> after = folderContent(folder.root);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_GT(std::stol(after[folder.path("out/kept.jpg")]), 16384);
 }
 
 TEST(Image, SaveReportsAFileThatCannotBeCreated)

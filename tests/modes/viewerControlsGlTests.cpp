@@ -8,6 +8,7 @@
 #include "effects/effectsTestSupport.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
+#include "io/dataPath.h"
 #include "modes/viewers/ViewerControls.h"
 #include "render/Renderer.h"
 #include "support/configText.h"
@@ -27,18 +28,26 @@ public:
 class ViewerControlsGl : public SampleGlTest {
 protected:
     ViewerControlsGl() : SampleGlTest(200, 100) {}
+    // A program folder of its own, and a working folder elsewhere, as for a program started
+    // from another folder.
     void SetUp() override
     {
         SampleGlTest::SetUp();
-        char pattern[] = "/tmp/showshotXXXXXX";
-        folder = mkdtemp(pattern);
+        char programPattern[] = "/tmp/showshotXXXXXX";
+        folder = mkdtemp(programPattern);
+        char workingPattern[] = "/tmp/showshotcwdXXXXXX";
+        working = mkdtemp(workingPattern);
+        keptBase = baseDirectory;
+        baseDirectory = String(folder.string().c_str()) + "/";
         before = fs::current_path();
-        fs::current_path(folder);
+        fs::current_path(working);
     }
     void TearDown() override
     {
         fs::current_path(before);
+        baseDirectory = keptBase;
         fs::remove_all(folder);
+        fs::remove_all(working);
         SampleGlTest::TearDown();
     }
     // One whole frame of one colour, shown as the application shows it.
@@ -58,10 +67,12 @@ protected:
         return shot;
     }
 
-    fs::path folder, before;
+    fs::path folder, working, before;
+    String keptBase;
 };
 
-// Between frames the shot holds the frame last shown, 512 x 512; a later shot replaces it.
+// Between frames the shot holds the frame last shown, 512 x 512; a later shot replaces it. It
+// is written into the program folder, and nothing into the working folder.
 TEST_F(ViewerControlsGl, ScreenShotIsTheLastFinishedFrame)
 {
     ShotControls controls(renderer.get());
@@ -83,6 +94,7 @@ TEST_F(ViewerControlsGl, ScreenShotIsTheLastFinishedFrame)
         }
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(working));
 }
 
 // The orbit step sets the view: the eye lies at the distance from the centre.

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,11 @@ struct ProgramRunOptions {
     std::string quitAfterOutput;
     // Environment entries NAME=value for the program, in place of any it would get otherwise.
     std::vector<std::string> environment;
+    // The folder the program is started in (empty: its program folder).
+    std::filesystem::path workingFolder;
+    // The largest file the program may write, in bytes (0: no limit): a write beyond it fails
+    // as on a full disk, for root as well.
+    long fileSizeLimit = 0;
 };
 
 class ProgramFolder {
@@ -119,8 +125,8 @@ public:
         return found;
     }
 
-    // Starts SHOW_EXECUTABLE in the program folder (its working directory and
-    // SHOW_PROGRAM_DIR) and waits for its end.
+    // Starts SHOW_EXECUTABLE with the program folder as SHOW_PROGRAM_DIR, in the working folder
+    // of the options (by default the program folder too), and waits for its end.
     ProgramRun run(const ProgramRunOptions& options = {}) const
     {
         ProgramRun result;
@@ -149,7 +155,14 @@ public:
                 dup2(log, 2);
                 close(log);
             }
-            if (chdir(folder.c_str()) != 0) _exit(126);
+            if (options.fileSizeLimit > 0) {
+                // The signal a write beyond the limit raises is ignored: the write fails instead.
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            const std::filesystem::path& startIn = options.workingFolder.empty() ? folder : options.workingFolder;
+            if (chdir(startIn.c_str()) != 0) _exit(126);
             execve(argv[0], argv, envp.data());
             _exit(127);
         }

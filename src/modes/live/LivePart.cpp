@@ -6,6 +6,7 @@
 #include "core/loadingScreenStep.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
+#include "io/dataPath.h"
 #include "liveshow/AlphaMapLayer.h"
 #include "liveshow/EffectLayer.h"
 #include "liveshow/EinblendLayer.h"
@@ -214,7 +215,7 @@ void LivePart::screenShot()
     Ref<Image> shot(new Image());
     shot->create(screenShotSize, screenShotSize);
     shot->blitScaled(*picture, 0, 0, screenShotSize, screenShotSize);
-    shot->saveJPG("screenShot", screenShotQuality);
+    shot->saveJPG(inProgramFolder("screenShot"), screenShotQuality);
 }
 
 void LivePart::onKey(int, int) {}

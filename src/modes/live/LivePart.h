@@ -43,7 +43,8 @@ public:
     float getFloatValue() override { return floatValue; }
     Renderer* getRenderer() override { return renderer; }
 
-    // The picture of the current target, 512 x 512, as "screenShot" at JPEG quality 25.
+    // The picture of the current target, 512 x 512, as "screenShot" in the program folder at JPEG
+    // quality 25.
     void screenShot() override;
     // Window keys and the mouse do nothing in mode 1.
     void onKey(int key, int released) override;

@@ -9,6 +9,7 @@
 #include "effects/Effect13.h"
 #include "io/Image.h"
 #include "io/IniFile.h"
+#include "io/dataPath.h"
 #include "render/RenderTarget.h"
 #include "render/Renderer.h"
 
@@ -137,7 +138,7 @@ void ViewerControls::screenShot()
     Image shot;
     shot.create(shotSize, shotSize);
     shot.blitScaled(*picture, 0, 0, shotSize, shotSize);
-    shot.saveJPG("screenShot", shotQuality);
+    shot.saveJPG(inProgramFolder("screenShot"), shotQuality);
 }
 
 void ViewerControls::setController(int index, float value) { controllerParameters.set(index, value); }

@@ -56,7 +56,7 @@ public:
 
     // The last finished frame (the device keeps its back buffer across present), scaled
     // nearest-neighbour to 512 x 512 and written as "screenShot.jpg" at quality 25 into the
-    // working folder.
+    // program folder.
     void screenShot() override;
     // Stores the value in the process-wide controller parameters, growing them as needed.
     void setController(int index, float value) override;
