@@ -1,12 +1,16 @@
 #include "app/WinMain.h"
 #include "core/diagnostics.h"
 #include "host/process/hostCommandLine.h"
+#include "host/process/hostSignals.h"
 
 // The process entry: the debug output goes to standard error, and the arguments after the
-// program name become the command line the entry point takes.
+// program name become the command line the entry point takes. A run stopped by SIGINT or
+// SIGTERM ends the process by that signal once WinMain has done all of its work.
 int main(int argc, char** argv)
 {
     setDebugSink(nullptr);
-    String commandLine = joinCommandLine(argc, argv);
-    return WinMain(nullptr, nullptr, commandLine.getText(), 0);
+    installStopSignalHandlers();
+    int status = WinMain(nullptr, nullptr, joinCommandLine(argc, argv).getText(), 0);
+    endByStopSignal();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "core/diagnostics.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #include "core/String.h"
@@ -21,6 +22,10 @@ DebugSink* currentSink = nullptr;
 MessageBoxHook boxHook = nullptr;
 std::atomic<bool> quitFlag{false};
 std::atomic<bool> fatalFlag{false};
+// Written by a signal handler, on whichever thread the signal reached; the quit flag stored
+// after it publishes it to the pumps.
+volatile std::sig_atomic_t stopSignal = 0;
+static_assert(std::atomic<bool>::is_always_lock_free, "the quit flag is set from a signal handler");
 void (*wakeHook)() = nullptr;
 
 } // namespace
@@ -63,10 +68,19 @@ void postQuit()
 
 bool quitPosted() { return quitFlag.load(); }
 
+void postQuitFromSignal(int signalNumber)
+{
+    if (stopSignal == 0) stopSignal = signalNumber;
+    quitFlag.store(true);
+}
+
+int quitSignal() { return stopSignal; }
+
 void clearQuit()
 {
     quitFlag.store(false);
     fatalFlag.store(false);
+    stopSignal = 0;
 }
 
 bool fatalReported() { return fatalFlag.load(); }

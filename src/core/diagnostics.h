@@ -42,12 +42,18 @@ void fatalErrorBox(const char* caption, const String& message, BoxIcon icon);
 
 // The process-wide quit state: once posted it stays set, so whichever pump looks next (the
 // set-up dialog, the loading screen or the main loop) ends. Clearing it also clears the fatal
-// mark below, as for a new run.
+// mark below and the stop signal, as for a new run.
 void postQuit();
 bool quitPosted();
 void clearQuit();
 // Called by postQuit so that a pump waiting for events wakes up.
 void setQuitWakeHook(void (*hook)());
+// The quit posted by a stop signal (SIGINT, SIGTERM) from its handler. Only async-signal-safe
+// work is done: the signal is recorded (the first one is kept) and the quit state set, but no
+// wake hook is called, so the pumps see the quit the next time they look.
+void postQuitFromSignal(int signalNumber);
+// The signal that posted the quit, 0 when none did.
+int quitSignal();
 
 // Whether the run met a fatal report, or a start-up check that ends it with a box of its own
 // (markFatal): the process then exits with status 1, so that a script can tell a failed run

@@ -1,11 +1,13 @@
 // Bad input at program level: for every kind of file the program reads, damaged copies of the
 // sample show's own file are run through the real program. Each run must give the program's
-// message for the damage and end without a signal, a sanitizer report or a hang, writing nothing
+// message for the damage and end without a crash, a sanitizer report or a hang, writing nothing
 // beside its program folder. Each damage says how the run ends: on a fatal report, with exit
-// status 1, or as runs end (by itself or on the quit), with status 0.
+// status 1, or as runs end, with status 0; a run the quit signal stops ends by it, and its last
+// line then says whether a fatal report came.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -80,8 +82,17 @@ void runDamages(const Kind& kind, const std::vector<Damage>& damages)
         const ProgramRun& run = outcomes[i].run;
         SCOPED_TRACE(std::string(kind.name) + ": " + damages[i].what);
         EXPECT_FALSE(run.hung);
-        EXPECT_EQ(run.signal, 0);
-        EXPECT_EQ(run.exitCode, damages[i].ending == fatal ? 1 : 0);
+        // The quit signal ends the process unless the run had ended by itself before it came;
+        // a run it stops says so in its last line, which also names a fatal report.
+        if (run.signal != 0) {
+            EXPECT_TRUE(run.quitSent);
+            EXPECT_EQ(run.signal, SIGTERM) << tail(run.output);
+            bool saysFatal = run.output.ends_with("; the run also met a fatal report\n");
+            EXPECT_EQ(saysFatal, damages[i].ending == fatal) << tail(run.output);
+            EXPECT_NE(run.output.find("WinMain - stopped by SIGTERM after "), std::string::npos) << tail(run.output);
+        } else {
+            EXPECT_EQ(run.exitCode, damages[i].ending == fatal ? 1 : 0) << tail(run.output);
+        }
         for (const char* report : {"Sanitizer", "runtime error:"})
             EXPECT_EQ(run.output.find(report), std::string::npos) << tail(run.output);
         for (const std::string& said : damages[i].said)

@@ -1,6 +1,6 @@
 // Every configuration the sample show ships, run through the real program (support/
-// showProcess.h): headless, in a program folder of its own, each run ending by itself or by
-// a quit like a closed window, with exit code 0, a log without missing files and, where the mode
+// showProcess.h): headless, in a program folder of its own, each run ending by itself with exit
+// code 0 or by the quit signal it is sent, a log without missing files and, where the mode
 // shows a loading screen, a fileCount equal to what that screen counted; in the test
 // build the program carries the address, leak and undefined-behaviour checkers, whose reports
 // end it with a non-zero exit or a signal. The runs are made cheap by keys in front of each
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Ref.h"
@@ -107,11 +109,17 @@ double difference(const Look& a, const Look& b)
     return sum / (3.0 * a.pixels.size());
 }
 
-// What the log of a sound run never holds: a file not found, a failed load, a fatal report.
+// A sound run ends with status 0, or, when it got the quit, by that signal after saying so; its
+// log never holds a file not found, a failed load, a fatal report.
 void expectCleanRun(const ProgramRun& run, const std::string& what)
 {
-    EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.output;
-    EXPECT_EQ(run.signal, 0) << what << "\n" << run.output;
+    if (run.quitSent) {
+        EXPECT_EQ(run.signal, SIGTERM) << what << "\n" << run.output;
+        EXPECT_NE(run.output.find("WinMain - stopped by SIGTERM after "), std::string::npos) << what << "\n" << run.output;
+    } else {
+        EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.output;
+        EXPECT_EQ(run.signal, 0) << what << "\n" << run.output;
+    }
     EXPECT_FALSE(run.hung) << what << "\n" << run.output;
     for (const char* bad : {"not found", "ould not", "couldn't", "fatal", "ERROR", "failed"})
         EXPECT_EQ(run.output.find(bad), std::string::npos) << what << ": " << bad << "\n" << run.output;
@@ -261,6 +269,44 @@ TEST(ProgramHeadless, startsWithoutFastStartAndPlaysTheShowToItsEnd)
     EXPECT_EQ(run.output.find(said, first + 1), std::string::npos) << run.output;
     EXPECT_EQ(int(program.frames().size()), 5 * frameRate + 1) << run.output;
     expectFramesShowSomething(program, true, "mode8-short without fastStart");
+}
+
+// A render-out stopped by SIGINT or SIGTERM ends as on a closed window: the frame in hand and
+// every queued frame written, the render-out's summary logged. Then the program says it was
+// stopped, after how many frames, and ends by that signal, so that a shell sees 130 or 143 and a
+// script does not go on with a partial video.
+TEST(ProgramStopSignal, renderOutEndsInOrderThenByTheSignal)
+{
+    for (auto [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}}) {
+        SCOPED_TRACE(name);
+        ProgramFolder program(std::string("stop-") + name);
+        program.writeConfig("mode8-renderout", cheap);
+        ProgramRunOptions options;
+        options.quitAfterFrames = 10;
+        options.quitSignal = signal;
+        ProgramRun run = program.run(options);
+        EXPECT_FALSE(run.hung);
+        EXPECT_EQ(run.signal, signal) << run.output;
+        EXPECT_EQ(run.exitCode, -1) << run.output;
+
+        std::vector<fs::path> frames = program.frames();
+        ASSERT_GE(frames.size(), 10u) << run.output;
+        EXPECT_LT(int(frames.size()), wholeShowFrames);
+        std::string count = std::to_string(frames.size());
+        size_t summary = run.output.find("Application - render-out: " + count + " frames in ");
+        std::string stopLine = std::string("WinMain - stopped by ") + name + " after " + count + " frames\n";
+        EXPECT_NE(summary, std::string::npos) << run.output;
+        // Said once, as the last word, after everything the shutdown logs.
+        EXPECT_EQ(run.output.find(stopLine), run.output.size() - stopLine.size()) << run.output;
+        EXPECT_LT(summary, run.output.size() - stopLine.size());
+        for (const fs::path& frame : frames) {
+            std::string bytes = fileBytes(frame);
+            EXPECT_TRUE(bytes.ends_with("\xff\xd9")) << frame << " lacks the JPEG end";
+            Look l = look(program, frame);
+            EXPECT_EQ(l.width, 160) << frame;
+            EXPECT_EQ(l.height, 120) << frame;
+        }
+    }
 }
 
 // The three container configurations in their order: a mode-8 run records every file it opens

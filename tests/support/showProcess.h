@@ -4,8 +4,9 @@
 // offscreen video, the dummy sound driver), in a program folder of its own that holds a copy
 // of the sample show. The folder lies alone in a sandbox folder, so that a test can tell
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
-// number of frames has been written or a number of seconds has passed (SIGTERM, which SDL
-// turns into the window's close request), or, when it hangs, by a kill after its time limit.
+// number of frames has been written or a number of seconds has passed (SIGTERM or SIGINT: the
+// program ends the run as on the window's close request, then ends by that signal), or, when it
+// hangs, by a kill after its time limit.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,7 +28,7 @@
 
 struct ProgramRun {
     int exitCode = -1;  // the exit code, or -1 when the program did not exit by itself
-    int signal = 0;     // the signal that ended it (a sanitizer's abort, a crash, our kill)
+    int signal = 0;     // the signal that ended it (our quit, a sanitizer's abort, a crash, our kill)
     bool hung = false;  // killed after the time limit
     bool quitSent = false;
     std::string output; // everything it wrote to stdout and stderr
@@ -42,6 +43,8 @@ struct ProgramRunOptions {
     // the end of its loading), so that a slow start does not eat the time.
     double quitAfterSeconds = 0;
     std::string quitAfterOutput;
+    // The signal that sends the quit.
+    int quitSignal = SIGTERM;
     // Environment entries NAME=value for the program, in place of any it would get otherwise.
     std::vector<std::string> environment;
     // The folder the program is started in (empty: its program folder).
@@ -185,7 +188,7 @@ public:
                            (options.quitAfterSeconds > 0 && quitClockStart >= 0 &&
                             elapsed >= quitClockStart + options.quitAfterSeconds);
             if (quitDue && !result.quitSent) {
-                kill(child, SIGTERM);
+                kill(child, options.quitSignal);
                 result.quitSent = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

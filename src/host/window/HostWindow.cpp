@@ -9,6 +9,9 @@
 namespace {
 
 HostEventTranslator currentTranslator = nullptr;
+// A quit posted from a signal handler wakes no waiting pump, so a wait looks at the quit state
+// this often.
+constexpr int quitLookMilliseconds = 50;
 
 } // namespace
 
@@ -146,8 +149,12 @@ bool HostWindow::next(HostEvent& event, bool wait)
             return true;
         }
         quitReported = false;
-        int got = wait ? SDL_WaitEvent(&raw) : SDL_PollEvent(&raw);
-        if (!got) return false;
+        int got = wait ? SDL_WaitEventTimeout(&raw, quitLookMilliseconds) : SDL_PollEvent(&raw);
+        if (!got) {
+            // Without SDL's events started no event can ever come, and the wait gives up.
+            if (wait && SDL_WasInit(SDL_INIT_EVENTS)) continue;
+            return false;
+        }
         if (raw.type == SDL_QUIT) postQuit();
         if (translate(raw, event)) {
             if (event.type == HostEventType::Quit) quitReported = true;

@@ -65,7 +65,7 @@ public:
     // Never blocks; false when no event is waiting. A posted quit reads as Quit at every pump:
     // once, then false, so that a loop draining the queue ends.
     bool pollEvent(HostEvent& event);
-    // Blocks until an event arrives or a quit is posted.
+    // Blocks until an event arrives or a quit is posted, also one posted from a signal handler.
     bool waitEvent(HostEvent& event);
 
 private:

@@ -4,7 +4,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -84,6 +86,28 @@ TEST(HostWindowTest, QuitReachesThePumpAndWakesTheWait)
     ASSERT_TRUE(window.waitEvent(e));
     poster.join();
     EXPECT_EQ(e.type, HostEventType::Quit);
+    clearQuit();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // A quit posted from a signal handler wakes nobody, yet the waiting pump sees it soon; the
+    // poster wakes the wait itself only when it has not ended after seconds.
+    std::atomic<bool> waitEnded{false};
+    std::atomic<bool> wokenByHand{false};
+    std::thread signalPoster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        postQuitFromSignal(SIGTERM);
+        for (int i = 0; i < 300 && !waitEnded; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!waitEnded) {
+            wokenByHand = true;
+            postQuit();
+        }
+    });
+    bool got = window.waitEvent(e);
+    waitEnded = true;
+    signalPoster.join();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(e.type, HostEventType::Quit);
+    EXPECT_FALSE(wokenByHand);
+    EXPECT_EQ(quitSignal(), SIGTERM);
     setQuitWakeHook(nullptr);
     setMessageBoxHook(nullptr);
 }
