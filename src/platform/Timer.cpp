@@ -1,11 +1,24 @@
 #include "platform/Timer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "host/process/hostClock.h"
 #include "platform/SoundSystem.h"
 
 namespace {
+
+// How the steps follow the stream. A difference between the show and the stream is spread over
+// the following steps: each step is the stream's rate times the counter's step, corrected by
+// the difference divided by correctionTime, but by no more than maxCorrection of itself, so the
+// picture runs a little slower or faster and never stands still for it. Only what lies beyond
+// spreadLimit (a device that stalled or jumped for longer) is taken at once: a lag in one step,
+// a lead by standing still down to the limit.
+constexpr double correctionTime = 0.5;
+constexpr double maxCorrection = 0.5;
+constexpr double spreadLimit = 0.3;
+constexpr double rateInterval = 0.5;
+constexpr int rateSlots = 6;
 
 struct ClockState {
     bool fixed = false;
@@ -19,9 +32,24 @@ struct ClockState {
     bool paused = false;
     int64_t lastCount = 0;
     double frameTime = 0.0;
-    // What re-anchorings moved the demo time by that no frame step has taken yet; negative
-    // while the steps stand ahead of the stream.
-    double stepOwed = 0.0;
+
+    // The frame steps following the stream. stepTime is where the steps have brought the show,
+    // on the stream's scale, since the following began.
+    bool following = false;
+    double stepTime = 0.0;
+    // The demo time of the last advancing reading: where a show that adds up the steps stands
+    // when the following begins.
+    double lastReading = 0.0;
+    // The stream's rate against the counter, measured over intervals of at least rateInterval
+    // counter seconds; the estimate is the median of the last rateSlots of them. The interval
+    // in progress began at (rateBaseTime, rateBasePosition), or none began while rateBaseTime is
+    // negative.
+    double rateBaseTime = -1.0;
+    double rateBasePosition = 0.0;
+    double lastPosition = 0.0;
+    double rates[rateSlots] = {};
+    int rateCount = 0;
+    int rateNext = 0;
 };
 
 // The sound system's stream.
@@ -76,19 +104,50 @@ double reading(bool advance)
             // A stream that has ended stands at its length: anchoring to it again would set the
             // time back by up to a second every second.
             if (!stream().hasEnded()) {
-                double offset = stream().getTime() * 0.001 - t;
-                // The first anchoring sets where the steps start; every later one is what the
-                // stream lost or gained against the counter, owed to the steps.
-                if (!state.resyncPending) state.stepOwed += offset - state.offset;
                 state.lastResync = t;
-                state.offset = offset;
+                state.offset = stream().getTime() * 0.001 - t;
             }
         } else if (state.resyncPending) {
             state.offset = -t;
         }
         state.resyncPending = false;
     }
+    if (advance) state.lastReading = state.offset + t;
     return state.offset + t;
+}
+
+// The median of the measured rates; the counter's own rate before any was measured.
+double streamRate()
+{
+    if (state.rateCount == 0) return 1.0;
+    int count = std::min(state.rateCount, rateSlots);
+    double sorted[rateSlots];
+    std::copy(state.rates, state.rates + count, sorted);
+    int middle = count / 2;
+    std::nth_element(sorted, sorted + middle, sorted + count);
+    if (count % 2) return sorted[middle];
+    return 0.5 * (*std::max_element(sorted, sorted + middle) + sorted[middle]);
+}
+
+void measureRate(double elapsed, double position)
+{
+    bool moved = position != state.lastPosition;
+    state.lastPosition = position;
+    if (state.rateBaseTime < 0.0 || elapsed < state.rateBaseTime) {
+        // An interval begins once the stream moves: a device that starts late, or the frames
+        // after a stand, would count its wait as a slow rate.
+        if (!moved) return;
+        state.rateBaseTime = elapsed;
+        state.rateBasePosition = position;
+        return;
+    }
+    double span = elapsed - state.rateBaseTime;
+    if (span < rateInterval) return;
+    state.rates[state.rateNext] = (position - state.rateBasePosition) / span;
+    state.rateNext = (state.rateNext + 1) % rateSlots;
+    state.rateCount = std::min(state.rateCount + 1, rateSlots);
+    state.rateBaseTime = elapsed;
+    state.rateBasePosition = position;
 }
 
 } // namespace
@@ -103,17 +162,44 @@ double peekTime() { return reading(false); }
 
 double getFrameTime()
 {
+    double before = state.lastReading;
     reading(true);
     if (state.fixed || state.paused) return state.frameTime;
-    // The owed time goes into this step at once; a lead is taken out of the steps to come,
-    // since a step never goes back.
-    state.frameTime += state.stepOwed;
-    state.stepOwed = 0.0;
-    if (state.frameTime < 0.0) {
-        state.stepOwed = state.frameTime;
-        state.frameTime = 0.0;
+    if (!stream().isPlaying() || stream().hasEnded()) {
+        state.following = false;
+        return state.frameTime;
     }
-    return state.frameTime;
+    double counterStep = state.frameTime;
+    double position = stream().getTime() * 0.001;
+    double elapsed = double(state.lastCount - state.startCount) / readCounter().ticksPerSecond;
+    if (!state.following) {
+        // The steps start from the demo time of the reading before this one.
+        state.following = true;
+        state.stepTime = before;
+        state.rateBaseTime = -1.0;
+    }
+
+    double nominal = streamRate() * counterStep;
+    double difference = position - (state.stepTime + nominal);
+    double limit = maxCorrection * nominal;
+    double correction = std::clamp(difference * counterStep / correctionTime, -limit, limit);
+    double rest = difference - correction;
+    double step = nominal + correction;
+    bool stood = false;
+    if (rest > spreadLimit) {
+        step += rest - spreadLimit;
+    } else if (rest < -spreadLimit) {
+        step = std::max(0.0, step + rest + spreadLimit);
+        stood = true;
+    }
+    state.stepTime += step;
+    // While the show stands for the stream the stream is not at its rate; that interval would
+    // only spoil the estimate.
+    if (stood)
+        state.rateBaseTime = -1.0;
+    else
+        measureRate(elapsed, position);
+    return step;
 }
 
 void pause(bool paused)
@@ -132,6 +218,8 @@ void pause(bool paused)
     // taken first would see the whole pause as elapsed and re-anchor the music with it.
     state.lastCount = readCounter().value;
     state.startCount += state.lastCount - state.pausedCount;
+    // The stream's rate is measured afresh from the resume.
+    state.rateBaseTime = -1.0;
     getTime();
     soundSystem.setPaused(false);
 }
@@ -144,7 +232,13 @@ void resync(double elapsed)
         state.resyncPending = false;
         state.offset = stream().getTime() * 0.001 - elapsed;
         state.lastResync = elapsed;
-        state.stepOwed = 0.0;
+        // The steps go on from the new position, owing nothing for the jump nor for any
+        // difference before it; the interval of the rate in progress spans the jump and is
+        // dropped.
+        double sinceStep = elapsed - double(state.lastCount - state.startCount) / readCounter().ticksPerSecond;
+        state.following = true;
+        state.stepTime = stream().getTime() * 0.001 - sinceStep;
+        state.rateBaseTime = -1.0;
     } else if (state.resyncPending) {
         state.offset = -elapsed;
         state.resyncPending = false;

@@ -17,10 +17,11 @@ public:
 // The demo clock: the one show time in seconds on which animation, script commands and
 // recorded MIDI are timed. It counts with the high-resolution counter (whole milliseconds when
 // there is none) and, while the soundtrack plays, re-anchors itself to the stream position once
-// a second, so the picture follows the sound. The frame steps follow the re-anchoring too: what
-// the stream lost or gained since the last one goes into the next steps, so a show that adds up
-// its steps stands where the music stands. Once a soundtrack that does not loop has ended it
-// counts on from the counter, as with sound off. It pauses together with the music and can be
+// a second, so the picture follows the sound. The frame steps follow the stream too, smoothly: they
+// run at the stream's measured rate, and a difference between their sum and the stream is spread
+// over the steps that follow, so a show that adds up its steps stands where the music stands
+// without jerking to get there. Once a soundtrack that does not loop has ended it counts on from
+// the counter, as with sound off. It pauses together with the music and can be
 // pinned to a fixed time for render-out. One global state, main thread only.
 namespace Timer {
 
@@ -30,16 +31,19 @@ void reset();
 double getTime();
 // The demo time without advancing.
 double peekTime();
-// Advances and returns the frame step: the seconds since the previous advancing reading, with
-// what re-anchorings since the previous step moved the demo time. Never negative: a time the
-// stream lost is taken out of the following steps. While paused it is 0.
+// Advances and returns the frame step. While the stream plays: the seconds since the previous
+// advancing reading at the stream's rate, a little shorter or longer while the sum of the steps
+// stands ahead of or behind the stream; only a difference too large to spread is taken at once
+// (a lag in one step, a lead by steps of 0). Never negative. Otherwise (sound off, no stream,
+// after its end, pinned) the counter's seconds; while paused 0.
 double getFrameTime();
 // Freezes (true) or resumes (false) the clock together with the music; repeating either does
 // nothing.
 void pause(bool paused);
 bool isPaused();
 // Re-anchors now to the stream position, given the elapsed time of the current reading. This is
-// the jump of a seek: the frame steps owe nothing for it, nor for what they owed before it.
+// the jump of a seek: the frame steps go on from the new position and owe nothing for the jump,
+// nor for any difference before it.
 void resync(double elapsed);
 // The elapsed counter time of a reading now (paused: of the pause), without advancing.
 double getElapsed();

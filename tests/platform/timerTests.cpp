@@ -146,6 +146,70 @@ TEST_F(TimerFollowingAStream, TheSumOfTheStepsKeepsToTheStream)
     }
 }
 
+// The picture must follow the music without jerking: against streams that run at a steady rate
+// of their own, with a little jitter in what they report, the steps settle at the stream's rate
+// and the show stays with the stream without ever standing still; after the stream lost time
+// once, the show makes it up within two seconds by running slower, not by standing.
+TEST_F(TimerFollowingAStream, TheStepsFollowTheStreamsRateWithoutStandingStill)
+{
+    // A few milliseconds of jitter, the same in every run.
+    auto jitter = [](double t) { return 0.003 * std::sin(t * 37.0) * std::cos(t * 11.0); };
+    struct Case {
+        const char* what;
+        std::function<double(double)> position; // the stream position at a counter time
+        double rate;                            // the steady rate; 0: the stream stalls once
+        bool soundOff;
+    } cases[] = {
+        {"a stream at half speed", [](double t) { return 0.5 * t; }, 0.5, false},
+        {"a stream at 0.97", [](double t) { return 0.97 * t; }, 0.97, false},
+        {"a stream at speed with jitter", [&](double t) { return std::max(0.0, t + jitter(t)); }, 1.0, false},
+        {"a stream at 1.03", [](double t) { return 1.03 * t; }, 1.03, false},
+        {"a stream at double speed", [](double t) { return 2.0 * t; }, 2.0, false},
+        {"one stall of 120 ms", [](double t) { return t < 4.0 ? t : t < 4.12 ? 4.0 : t - 0.12; }, 0.0, false},
+        {"sound off", [](double t) { return t; }, 1.0, true},
+    };
+    // Each case stops at its first failure and the next one still runs.
+    auto run = [&](const Case& c) {
+        Timer::reset();
+        stream.playing = !c.soundOff;
+        double t = 0.0;
+        stream.position = c.position(0.0);
+        Timer::getTime();
+        double show = 0.0, previousStep = -1.0, backAt = -1.0;
+        for (int i = 1; i <= 12 * 60; i++) {
+            clock.advance(frame);
+            t += frame;
+            stream.position = c.position(t);
+            double step = Timer::getFrameTime();
+            show += step;
+            double apart = std::abs(show - stream.position);
+            ASSERT_GE(step, 0.0) << "at " << t;
+            if (c.soundOff) {
+                ASSERT_NEAR(step, frame, 1e-9) << "at " << t;
+            } else if (c.rate > 0.0) {
+                if (t < 3.0) continue;
+                ASSERT_LE(apart, 0.02) << "at " << t;
+                ASSERT_NEAR(step, c.rate * frame, 0.1 * c.rate * frame) << "at " << t;
+            } else {
+                ASSERT_FALSE(step == 0.0 && previousStep == 0.0) << "two steps of 0 in a row at " << t;
+                if (t < 4.12) continue;
+                if (apart > 0.02) backAt = -1.0;
+                else if (backAt < 0.0) backAt = t;
+            }
+            previousStep = step;
+        }
+        if (c.rate == 0.0) {
+            ASSERT_GE(backAt, 0.0) << "never back with the stream";
+            EXPECT_LE(backAt, 4.12 + 2.0);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
+    }
+    stream.playing = true;
+}
+
 TEST_F(TimerFollowingAStream, WithSoundOffTheStepIsTheCounters)
 {
     stream.playing = false;
@@ -168,20 +232,27 @@ TEST_F(TimerFollowingAStream, ASeekIsNotALagToMakeUp)
 {
     Timer::getTime();
     double t = 0.0;
-    for (int i = 0; i < 72; i++) { // to 1.2 s; the stream stands still from 0.5 s
+    double step = 0.0;
+    for (int i = 0; i < 150; i++) { // to 2.5 s; the stream stands still from 2.3 s
         clock.advance(frame);
         t += frame;
-        stream.position = std::min(t, 0.5);
-        Timer::getFrameTime();
+        stream.position = std::min(t, 2.3);
+        step = Timer::getFrameTime();
     }
-    EXPECT_DOUBLE_EQ(Timer::getFrameTime(), 0.0); // the lost half second is still being taken out
+    EXPECT_LT(step, 0.9 * frame); // the show is slowing down to wait for the stream
 
     stream.position = 10.0;
     Timer::resync(Timer::getElapsed());
     EXPECT_NEAR(Timer::peekTime(), 10.0, 1e-9);
-    clock.advance(frame);
-    stream.position += frame;
-    EXPECT_NEAR(Timer::getFrameTime(), frame, 1e-9);
+    double show = 10.0;
+    for (int i = 0; i < 30; i++) {
+        clock.advance(frame);
+        stream.position += frame;
+        step = Timer::getFrameTime();
+        show += step;
+        EXPECT_NEAR(step, frame, 0.01 * frame); // the stream reads in whole milliseconds
+    }
+    EXPECT_NEAR(show, stream.position, 0.001);
 }
 
 // The clock against a real stream on SDL's dummy device. Where exact values are checked the
