@@ -4,9 +4,10 @@
 // The program folder's configs/qln-convert.cfg is the configuration (vrmlEveryTime, generateQLN
 // and ConvQLNWithShadowInformation on), so each getObject imports <vrmlPath><name>.wrl and
 // writes <objectPath><name>.qln. Every scene is converted, whether or not another one failed; a
-// scene that fails is named with the messages of its import and keeps no packed file. Packed
-// files whose VRML file is gone are deleted, so that none outlives its scene. Exit code 0 when
-// every scene was converted; otherwise 1, and the rest of the run's debug output is shown.
+// scene that fails is named with the messages of its import and keeps no packed file. All old
+// packed files are deleted before the first conversion, so that none outlives its scene or its
+// VRML file, even when the run is stopped part way. Exit code 0 when every scene was converted;
+// otherwise 1, and the rest of the run's debug output is shown.
 
 #include <algorithm>
 #include <cstdio>
@@ -70,15 +71,14 @@ bool loadConfiguration(const fs::path& file)
     return true;
 }
 
-// One scene: its old packed file goes first, so that only this import can leave one. The quit
-// state and the texture cache start empty, so that a fatal report (a damaged file, a missing
-// picture) belongs to the scene whose import gave it and does not end the scenes after it. A
-// scene that met a fatal report keeps no packed file: the program reads a packed file in
-// preference to the VRML file, and would play the failed import as if it had been converted.
+// One scene, whose old packed file is gone already. The quit state and the texture cache start
+// empty, so that a fatal report (a damaged file, a missing picture) belongs to the scene whose
+// import gave it and does not end the scenes after it. A scene that met a fatal report keeps no
+// packed file: the program reads a packed file in preference to the VRML file, and would play
+// the failed import as if it had been converted.
 bool convertScene(const std::string& name, const fs::path& packed)
 {
     std::error_code error;
-    fs::remove(packed, error);
     clearQuit();
     rmTexture.clear();
     bool converted = rmObject.getObject(name.c_str()) && !quitPosted() && fs::is_regular_file(packed);
@@ -94,9 +94,15 @@ int convert(KeptDebugOutput& output)
         std::fprintf(stderr, "qlnConvert: the packed scene folder does not exist: %s\n", qln.c_str());
         return 1;
     }
+    // Every old packed file goes before the first conversion: those whose VRML file is gone, and
+    // those of the scenes about to be converted, whose VRML file may have changed since. A run
+    // that is stopped part way then leaves no packed file of an older VRML file, which the
+    // program would play in its place; a scene without one is read from its VRML file.
     std::vector<std::string> scenes = baseNames(vrml, ".wrl");
+    std::error_code error;
     for (const std::string& old : baseNames(qln, ".qln"))
-        if (!std::binary_search(scenes.begin(), scenes.end(), old)) fs::remove(qln / (old + ".qln"));
+        if (!std::binary_search(scenes.begin(), scenes.end(), old)) fs::remove(qln / (old + ".qln"), error);
+    for (const std::string& name : scenes) fs::remove(qln / (name + ".qln"), error);
 
     // The Renderer as the application makes it, on a device that only records: the scenes
     // build their displays and load their textures exactly as in a run.

@@ -1,11 +1,20 @@
 #include "core/wFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <system_error>
 
 #include <zlib.h>
 
 #include "core/diagnostics.h"
+
+namespace {
+
+// The system's text for an error code, as the failure reports give it.
+String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }
+
+} // namespace
 
 bool containerInUse = false;
 bool recordOpenedFiles = false;
@@ -120,6 +129,7 @@ void wFile::open(const String& path, bool write)
     if (opened) close();
     filePath = path;
     memoryOnly = false;
+    writeFailed = false;
     streamSize = 0;
     position = 0;
     if (!write && fileServices().recordRead) fileServices().recordRead(path);
@@ -211,6 +221,7 @@ void wFile::openMemory(const void* data, int length)
 {
     if (opened) close();
     filePath = String();
+    writeFailed = false;
     buffer.setSize(0);
     if (length > 0) {
         buffer.setSizeForOverwrite(length);
@@ -227,6 +238,7 @@ void wFile::openMemoryWrite()
 {
     if (opened) close();
     filePath = String();
+    writeFailed = false;
     buffer.setSize(0);
     opened = true;
     writing = true;
@@ -285,18 +297,25 @@ void wFile::write(const void* source, int n)
         return;
     }
     if (n <= 0) return;
+    // A record writes its fields one by one: once one is refused the file is lost, and the
+    // writes that follow are dropped rather than reported one by one.
+    if (writeFailed) return;
     if (memoryMode) {
         int old = buffer.getCount();
         // The content must stay small enough to be unpacked again.
         long long limit = memoryOnly ? containerContentLimit : unpackedLimit(filePath);
         if ((long long)old + n > limit) {
+            writeFailed = true;
+            buffer.clear();
             fatalError(String("wFile::write - file too large:") + filePath);
             return;
         }
         buffer.setSize(old + n);
         std::memcpy(buffer.data() + old, source, size_t(n));
     } else if (std::fwrite(source, 1, size_t(n), handle) != size_t(n)) {
-        fatalError(String("wFile::write - write failed:") + filePath);
+        int reason = errno;
+        writeFailed = true;
+        fatalError(String("wFile::write - write failed:") + filePath + ": " + systemReason(reason));
     }
     advance(n);
 }
@@ -309,18 +328,34 @@ void wFile::advance(int n)
 
 void wFile::finishPackedWrite()
 {
-    int length = buffer.getCount();
-    uLong bound = compressBound(uLong(length));
-    Array<uint8_t> packed;
-    packed.setSize(int(bound));
-    int packedLength = int(bound);
-    bool complete = compressMemory(buffer.data(), length, packed.data(), packedLength);
-    bool written = complete && std::fwrite(packed.data(), 1, size_t(packedLength), handle) == size_t(packedLength);
-    bool closed = std::fclose(handle) == 0;
+    // The temporary file takes the file's name only when the whole content is in it and closed;
+    // otherwise it goes, and whatever stood under the name stays as it was. A refused write has
+    // been reported already, and so has a failed packing.
+    bool reported = writeFailed;
+    bool whole = !writeFailed;
+    int reason = 0;
+    if (whole) {
+        int length = buffer.getCount();
+        uLong bound = compressBound(uLong(length));
+        Array<uint8_t> packed;
+        packed.setSize(int(bound));
+        int packedLength = int(bound);
+        whole = compressMemory(buffer.data(), length, packed.data(), packedLength);
+        reported = !whole;
+        if (whole && std::fwrite(packed.data(), 1, size_t(packedLength), handle) != size_t(packedLength)) {
+            reason = errno;
+            whole = false;
+        }
+    }
+    if (std::fclose(handle) != 0 && whole) {
+        reason = errno;
+        whole = false;
+    }
     handle = nullptr;
-    if (written && closed && std::rename(temporaryPath.getText(), toOsPath(filePath, true).getText()) == 0) return;
+    if (whole && std::rename(temporaryPath.getText(), toOsPath(filePath, true).getText()) == 0) return;
+    if (whole) reason = errno;
     std::remove(temporaryPath.getText());
-    fatalError(String("wFile::close - write failed:") + filePath);
+    if (!reported) fatalError(String("wFile::close - write failed:") + filePath + ": " + systemReason(reason));
 }
 
 void wFile::close()
@@ -347,7 +382,8 @@ void wFile::close()
     if (handle) {
         bool ok = std::fclose(handle) == 0;
         handle = nullptr;
-        if (!ok && writing) fatalError(String("wFile::close - write failed:") + filePath);
+        if (!ok && writing && !writeFailed)
+            fatalError(String("wFile::close - write failed:") + filePath + ": " + systemReason(errno));
     }
     opened = false;
     writing = false;

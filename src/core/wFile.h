@@ -48,7 +48,8 @@ bool uncompressMemory(const void* source, int sourceLength, Array<uint8_t>& outp
                       long long limit = packedContentLimit, bool* tooLarge = nullptr);
 
 // The file through which every data file is read and written; core's records write through it, so it lives in core.
-// Files of a packed kind live whole in memory while open: unpacked at the open, packed at the close.
+// Files of a packed kind live whole in memory while open: unpacked at the open, packed at the close
+// into a temporary file that takes the file's name only once it is whole and closed.
 class wFile : public Object {
 public:
     wFile();
@@ -64,6 +65,9 @@ public:
     // Copies the next n bytes and advances the position by n. Bytes past the end of the
     // content, and the bytes of a failed read, are zero.
     int read(void* destination, int n);
+    // A packed file's content past its kind's limit is refused: the first refused write is
+    // reported and marks the file failed, later writes to it are dropped without a word, and
+    // close keeps whatever stood under the name. A plain file's failed write is reported once.
     void write(const void* source, int n);
     void close();
 
@@ -89,6 +93,8 @@ private:
     // Set by openMemoryWrite: the content is kept rather than packed to disk.
     bool memoryOnly = false;
     long long streamSize = 0;
+    // Set by the first failed write: the file is not to be kept.
+    bool writeFailed = false;
     String filePath;
     String temporaryPath;
 };

@@ -1,8 +1,10 @@
 #include "io/wContainer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "core/diagnostics.h"
 #include "core/wFile.h"
@@ -66,6 +68,9 @@ bool staysInside(const String& name)
     }
     return true;
 }
+
+// The system's text for an error code, as the failure reports give it.
+String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }
 
 String resolvedAgainstBase(const String& name)
 {
@@ -188,16 +193,33 @@ void wContainer::extractContainer()
         for (int i = 0; i < entryName.getLength(); ++i) {
             if (isSeparator(entryName[i])) hostMakeFolder(baseDirectory + String(entryName.getText(), i));
         }
+        // The entry is written beside its file under a name of its own and takes the file's name
+        // only once it is whole and closed: a later run reads the disk before the container, so
+        // a failed write, or a run killed part way, must leave the file that stood there as it
+        // was. A part file left by a run that was killed is replaced; "x" makes a new file and
+        // follows no link.
         String target = hostPath(baseDirectory + entryName, true);
-        FILE* handle = std::fopen(target.getText(), "wb");
+        String part = target + ".part";
+        std::remove(part.getText());
+        FILE* handle = std::fopen(part.getText(), "wbx");
         if (!handle) {
-            fatalError(String("wContainer::extractContainer - couldn't create file:") + entryName);
+            int reason = errno;
+            fatalError(String("wContainer::extractContainer - couldn't create file:") + entryName + ": " +
+                       systemReason(reason));
             continue;
         }
         int size = entry.getSize();
-        bool written = size == 0 || std::fwrite(entry.getData().data(), 1, size_t(size), handle) == size_t(size);
-        bool closed = std::fclose(handle) == 0;
-        if (!written || !closed) fatalError(String("wContainer::extractContainer - write failed:") + entryName);
+        int reason = 0;
+        bool whole = size == 0 || std::fwrite(entry.getData().data(), 1, size_t(size), handle) == size_t(size);
+        if (!whole) reason = errno;
+        if (std::fclose(handle) != 0 && whole) {
+            reason = errno;
+            whole = false;
+        }
+        if (whole && std::rename(part.getText(), target.getText()) == 0) continue;
+        if (whole) reason = errno;
+        std::remove(part.getText());
+        fatalError(String("wContainer::extractContainer - write failed:") + entryName + ": " + systemReason(reason));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "scene/RM_Object.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "core/diagnostics.h"
@@ -41,10 +42,15 @@ Ref<MeshContainer> RM_Object::loadObjectIntern(const String& name)
     }
     if (!vrmlExists) return Ref<MeshContainer>();
 
+    // A fatal report during the import (a damaged file, a missing picture) leaves the scene cut
+    // short. The fatal mark tells it, not the quit: a stop signal during the loading posts the
+    // quit too, and that import is whole.
+    bool fatalBefore = fatalReported();
     Ref<VrmlImport> importer(new VrmlImport(renderer));
     importer->loadVrml(name);
     Ref<MeshContainer> scene(importer->createMeshContainer());
     scene->prepare();
+    bool importWhole = !fatalBefore && !fatalReported();
     if (scene->getOneMeshCount() == 0)
         debugLog(String("RM_Object::loadObjectIntern - the scene file holds no meshes:") + name);
     // A name the file layer refuses gives no path at all; nothing is then written.
@@ -56,10 +62,22 @@ Ref<MeshContainer> RM_Object::loadObjectIntern(const String& name)
         generate = false;
     }
     if (generate) {
-        wFile file(qlnPath, true);
         if (demoConfig.getBool("ConvQLNWithShadowInformation")) scene->generateShadowData();
-        scene->serialize(file);
-        file.close();
+        if (importWhole) {
+            wFile file(qlnPath, true);
+            scene->serialize(file);
+            file.close();
+        } else {
+            // A cut scene is not packed, and the packed file of an earlier import goes too: it is
+            // read in preference to the VRML file and would stand for a scene that no longer
+            // imports. Without it the next run imports the VRML file again and gives its report.
+            // After a fatal report earlier in the run this import's own cannot be told apart, so
+            // it counts as cut; its VRML file is there, so nothing is lost. The file removed is the
+            // one a later run would read.
+            std::remove(toOsPath(qlnPath, false).getText());
+            debugLog(String("RM_Object::loadObjectIntern - after a fatal report no packed scene is written:") +
+                     name);
+        }
     }
     if (demoConfig.getBool("checkQLN")) {
         if (fileExists(qlnPath)) {

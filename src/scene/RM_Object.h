@@ -10,7 +10,8 @@ class MeshContainer;
 // of its own to animate, light and decorate. The packed scene file is read in preference to the
 // VRML file; after a VRML import the configuration may ask for the packed file to be written
 // (generateQLN, with shadow data for ConvQLNWithShadowInformation) and read back (checkQLN);
-// vrmlEveryTime imports the VRML file even when a packed file exists.
+// vrmlEveryTime imports the VRML file even when a packed file exists. An import that met a fatal
+// report is not packed, and its old packed file is removed, so that no later run plays it.
 class RM_Object {
 public:
     RM_Object() = default;

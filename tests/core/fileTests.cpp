@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
+#include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "support/captureLog.h"
 
@@ -172,6 +177,66 @@ TEST(wFile, APackedFileIsWrittenOnce)
     EXPECT_FALSE(in.isMemoryMode());
     EXPECT_EQ(in.size(true), 5);
     EXPECT_EQ(in.remaining(), 5);
+}
+
+// Content that grows past its kind's limit, written field by field as records write it: the
+// first refused write is the one report, and the close renames nothing, so the file that stood
+// under the name stays as it was and no temporary file is left. Up to the limit is accepted.
+TEST(wFile, APackedFileOverItsLimitKeepsTheOlderFile)
+{
+    TempFolder dir;
+    const std::string block(1 << 20, 'x');
+    for (const char* name : {"scene.qln", "rec.dmo"}) {
+        SCOPED_TRACE(name);
+        String path = dir.file(name);
+        std::ofstream(path.getText(), std::ios::binary) << "older";
+        CaptureLog log;
+        {
+            wFile out(path, true);
+            for (long long written = 0; written < packedContentLimit; written += (long long)block.size())
+                out.write(block.data(), int(block.size()));
+            EXPECT_FALSE(log.quit()) << log.joined();
+            for (int i = 0; i < 1000; ++i) out.write("field", 5);
+            out.close();
+        }
+        EXPECT_EQ(log.count("wFile::write - file too large:"), 1);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.quit());
+        std::string kept = readAll(path);
+        EXPECT_TRUE(kept == "older") << kept.size() << " bytes";
+        EXPECT_FALSE(fs::exists(std::string(path.getText()) + ".tmp"));
+    }
+}
+
+// A packed file the system refuses part way, as a disk that fills up does (here the largest file
+// the process may write, which holds for root as well): the close names the file with the
+// system's reason, removes the temporary file and keeps the older file.
+TEST(wFile, APackedFileTheSystemRefusesKeepsTheOlderFile)
+{
+    TempFolder dir;
+    String path = dir.file("scene.qln");
+    std::ofstream(path.getText(), std::ios::binary) << "older";
+    // Bytes that pack to about their own size, four times the limit.
+    std::string noise(64 << 10, '\0');
+    uint32_t state = 1;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    // In a child process, which ends with 0 when the write was reported.
+    auto writeUnderTheLimit = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {16 << 10, 16 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        wFile out(path, true);
+        out.write(noise.data(), int(noise.size()));
+        out.close();
+        _exit(fatalReported() ? 0 : 1);
+    };
+    EXPECT_EXIT(writeUnderTheLimit(), ::testing::ExitedWithCode(0),
+                "wFile::close - write failed:.*scene\\.qln: File too large");
+    EXPECT_EQ(readAll(path), "older");
+    EXPECT_FALSE(fs::exists(std::string(path.getText()) + ".tmp"));
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "scene/RM_Object.h"
@@ -156,4 +158,49 @@ TEST_F(SceneLoader, MissingScenesAndRefusedFiles)
         scene->setTime(1);
         scene->render(Matrix());
     }
+}
+
+// With generateQLN only an import without a fatal report is packed. A quit posted meanwhile, as
+// a stop signal during the loading posts it, leaves the import whole, and its file is written; a
+// damaged scene, or one imported after the run met a fatal report, gets no packed file, and the
+// one of an earlier import goes too, so that the next run imports the VRML file again.
+TEST_F(SceneLoader, OnlyAWholeImportIsPacked)
+{
+    std::string broken = shipText;
+    size_t list = broken.find("coordIndex [");
+    broken.replace(list, broken.find(']', list) + 1 - list, "coordIndex 0");
+    struct Case {
+        const char* what;
+        std::string vrml;
+        std::function<void()> before;
+        bool packed;
+    };
+    const Case cases[] = {
+        {"a whole import", shipText, [] {}, true},
+        {"a quit posted by a stop signal", shipText, [] { postQuitFromSignal(SIGINT); }, true},
+        {"a list without brackets", broken, [] {}, false},
+        {"a fatal report earlier in the run", shipText, [] { fatalError("earlier"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearQuit();
+        log.clear();
+        writeVrml("ship", c.vrml);
+        std::ofstream(qln("ship"), std::ios::binary) << "older";
+        keys("vrmlEveryTime true generateQLN true");
+        c.before();
+        ASSERT_TRUE(rmObject.getObject("ship"));
+        if (!c.packed) {
+            EXPECT_FALSE(std::filesystem::exists(qln("ship")));
+            EXPECT_TRUE(log.contains("RM_Object::loadObjectIntern - after a fatal report no packed scene is written:ship"))
+                << log.joined();
+            continue;
+        }
+        std::filesystem::remove(folder / "vrml" / "ship.wrl");
+        keys("");
+        Ref<MeshContainer> read = rmObject.getObject("ship");
+        ASSERT_EQ(firstNodeName(read), "Hull") << log.joined();
+        EXPECT_EQ(read->getMesh(0)->getNumFaces(), 4);
+    }
+    clearQuit();
 }

@@ -6,7 +6,8 @@
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
 // number of frames has been written or a number of seconds has passed (SIGTERM or SIGINT: the
 // program ends the run as on the window's close request, then ends by that signal), or, when it
-// hangs, by a kill after its time limit.
+// hangs, by a kill after its time limit. The tools that work on a program folder (the scene
+// converter) are started the same way.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -52,6 +53,12 @@ struct ProgramRunOptions {
     // The largest file the program may write, in bytes (0: no limit): a write beyond it fails
     // as on a full disk, for root as well.
     long fileSizeLimit = 0;
+    // Send the quit once this file exists (a path relative to the program folder; empty: never).
+    std::string quitAfterFile;
+    // The program to start (empty: SHOW_EXECUTABLE, the show) and its command-line arguments,
+    // for the tools that work on a program folder.
+    std::string executable;
+    std::vector<std::string> arguments;
 };
 
 class ProgramFolder {
@@ -147,8 +154,11 @@ public:
         std::vector<char*> envp;
         for (auto& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string executable = SHOW_EXECUTABLE;
-        char* argv[] = {executable.data(), nullptr};
+        std::string executable = options.executable.empty() ? std::string(SHOW_EXECUTABLE) : options.executable;
+        std::vector<std::string> arguments = options.arguments;
+        std::vector<char*> argv = {executable.data()};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
 
         pid_t child = fork();
         if (child == 0) {
@@ -166,7 +176,7 @@ public:
             }
             const std::filesystem::path& startIn = options.workingFolder.empty() ? folder : options.workingFolder;
             if (chdir(startIn.c_str()) != 0) _exit(126);
-            execve(argv[0], argv, envp.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         auto start = std::chrono::steady_clock::now();
@@ -185,6 +195,7 @@ public:
             if (quitClockStart < 0 && options.quitAfterSeconds > 0 && fileHas(logPath, options.quitAfterOutput))
                 quitClockStart = elapsed;
             bool quitDue = (options.quitAfterFrames > 0 && int(frames().size()) >= options.quitAfterFrames) ||
+                           (!options.quitAfterFile.empty() && std::filesystem::exists(folder / options.quitAfterFile)) ||
                            (options.quitAfterSeconds > 0 && quitClockStart >= 0 &&
                             elapsed >= quitClockStart + options.quitAfterSeconds);
             if (quitDue && !result.quitSent) {
