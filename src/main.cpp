@@ -4,8 +4,8 @@
 #include "host/process/hostSignals.h"
 
 // The process entry: the debug output goes to standard error, and the arguments after the
-// program name become the command line the entry point takes. A run stopped by SIGINT or
-// SIGTERM ends the process by that signal once WinMain has done all of its work.
+// program name become the command line the entry point takes. A run stopped by SIGINT, SIGTERM
+// or SIGHUP ends the process by that signal once WinMain has done all of its work.
 int main(int argc, char** argv)
 {
     setDebugSink(nullptr);

@@ -15,10 +15,10 @@ namespace {
 
 // The last word of every run. The status is 1 once a fatal report ended the run (or came on its
 // way out), 0 for a run that ended as runs end: the script's end, Escape, the window closed,
-// exit chosen in the set-up dialog. A run stopped by SIGINT or SIGTERM says so here, once all
-// of its work is done, and the process entry then ends by that signal whatever the status: the
-// sender learns that its signal ended the process (a shell stops its script at Ctrl-C), and a
-// fatal report, which a signal death cannot show, is named in the line.
+// exit chosen in the set-up dialog. A run stopped by SIGINT, SIGTERM or SIGHUP says so here,
+// once all of its work is done, and the process entry then ends by that signal whatever the
+// status: the sender learns that its signal ended the process (a shell stops its script at
+// Ctrl-C), and a fatal report, which a signal death cannot show, is named in the line.
 int endRun(int frames)
 {
     if (int signalNumber = quitSignal()) {

@@ -48,9 +48,9 @@ bool quitPosted();
 void clearQuit();
 // Called by postQuit so that a pump waiting for events wakes up.
 void setQuitWakeHook(void (*hook)());
-// The quit posted by a stop signal (SIGINT, SIGTERM) from its handler. Only async-signal-safe
-// work is done: the signal is recorded (the first one is kept) and the quit state set, but no
-// wake hook is called, so the pumps see the quit the next time they look.
+// The quit posted by a stop signal (SIGINT, SIGTERM, SIGHUP) from its handler. Only
+// async-signal-safe work is done: the signal is recorded (the first one is kept) and the quit
+// state set, but no wake hook is called, so the pumps see the quit the next time they look.
 void postQuitFromSignal(int signalNumber);
 // The signal that posted the quit, 0 when none did.
 int quitSignal();

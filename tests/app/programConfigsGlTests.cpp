@@ -271,13 +271,14 @@ TEST(ProgramHeadless, startsWithoutFastStartAndPlaysTheShowToItsEnd)
     expectFramesShowSomething(program, true, "mode8-short without fastStart");
 }
 
-// A render-out stopped by SIGINT or SIGTERM ends as on a closed window: the frame in hand and
-// every queued frame written, the render-out's summary logged. Then the program says it was
-// stopped, after how many frames, and ends by that signal, so that a shell sees 130 or 143 and a
-// script does not go on with a partial video.
+// A render-out stopped by SIGINT, SIGTERM or SIGHUP (its terminal closed) ends as on a closed
+// window: the frame in hand and every queued frame written, the render-out's summary logged.
+// Then the program says it was stopped, after how many frames, and ends by that signal, so that
+// a shell sees 130, 143 or 129 and a script does not go on with a partial video.
 TEST(ProgramStopSignal, renderOutEndsInOrderThenByTheSignal)
 {
-    for (auto [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}}) {
+    for (auto [signal, name] :
+         {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(name);
         ProgramFolder program(std::string("stop-") + name);
         program.writeConfig("mode8-renderout", cheap);
@@ -306,6 +307,71 @@ TEST(ProgramStopSignal, renderOutEndsInOrderThenByTheSignal)
             EXPECT_EQ(l.width, 160) << frame;
             EXPECT_EQ(l.height, 120) << frame;
         }
+    }
+}
+
+// A terminal closing under a shell hangs up its foreground job twice, milliseconds apart (the
+// shell passes its hang-up on, then the system sends another as the shell ends), and so does
+// this test; the run still ends in order and writes what its configuration writes at the end:
+// the container of the files it opened, the live performance's recording. Then the program ends
+// by SIGHUP.
+TEST(ProgramStopSignal, hangUpWritesWhatTheRunWritesAtItsEnd)
+{
+    struct HangUpCase {
+        const char* config;
+        const char* written;
+        int quitAfterFrames;
+        double quitAfterSeconds;
+    };
+    for (const HangUpCase& c : {HangUpCase{"container-generate", "sampleshow.pkd", 5, 0},
+                                HangUpCase{"mode1-live", "data/demo/liverecording.dmo", 0, 1}}) {
+        SCOPED_TRACE(c.config);
+        ProgramFolder program(std::string("hangup-") + c.config);
+        program.writeConfig(c.config, cheap);
+        ProgramRunOptions options;
+        options.quitAfterFrames = c.quitAfterFrames;
+        options.quitAfterSeconds = c.quitAfterSeconds;
+        options.quitAfterOutput = loaded;
+        options.quitSignal = SIGHUP;
+        options.repeatQuitAfterSeconds = 0.001;
+        ProgramRun run = program.run(options);
+        EXPECT_FALSE(run.hung);
+        EXPECT_EQ(run.signal, SIGHUP) << run.output;
+        EXPECT_NE(run.output.find("WinMain - stopped by SIGHUP after "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("stopped at once"), std::string::npos) << run.output;
+        bool written = fs::exists(program / c.written);
+        EXPECT_TRUE(written) << c.written << " is missing\n" << run.output;
+        if (written) EXPECT_GT(fs::file_size(program / c.written), 0u);
+    }
+}
+
+// Two stop signals during a long loading, half a second apart: the first would be acted on once
+// the loading ends, the second ends the program at once by that signal, with one line saying
+// that what was not yet written is lost, long before the loading would have ended. The show
+// player's loading draws a frame of the loading screen for every file it opens; on a large
+// screen that takes seconds.
+TEST(ProgramStopSignal, secondSignalDuringTheLoadingEndsAtOnce)
+{
+    for (auto [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}}) {
+        SCOPED_TRACE(name);
+        ProgramFolder program(std::string("twice-") + name);
+        program.writeConfig("mode8-renderout", "screenWidth 1600\nscreenHeight 1200\n" + cheap);
+        ProgramRunOptions options;
+        // The loading screen's picture is opened as the screen comes up.
+        options.quitAfterOutput = "textures/loadingscreen.jpg";
+        options.quitAfterSeconds = 0.1;
+        options.quitSignal = signal;
+        options.repeatQuitAfterSeconds = 0.5;
+        ProgramRun run = program.run(options);
+        EXPECT_FALSE(run.hung);
+        EXPECT_EQ(run.signal, signal) << run.output;
+        EXPECT_LT(run.secondsAfterLastQuit, 3.0) << run.output;
+        EXPECT_EQ(run.output.find(loaded), std::string::npos) << "the loading ran to its end\n" << run.output;
+        std::string line = std::string("WinMain - stopped at once by a second stop signal (") + name +
+                           "): what was not yet written is lost, the frames written are whole\n";
+        EXPECT_TRUE(run.output.ends_with(line)) << run.output;
+        EXPECT_EQ(run.output.find("WinMain - stopped by"), std::string::npos) << run.output;
+        EXPECT_TRUE(program.frames().empty());
     }
 }
 

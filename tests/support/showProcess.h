@@ -4,10 +4,11 @@
 // offscreen video, the dummy sound driver), in a program folder of its own that holds a copy
 // of the sample show. The folder lies alone in a sandbox folder, so that a test can tell
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
-// number of frames has been written or a number of seconds has passed (SIGTERM or SIGINT: the
-// program ends the run as on the window's close request, then ends by that signal), or, when it
-// hangs, by a kill after its time limit. The tools that work on a program folder (the scene
-// converter) are started the same way.
+// number of frames has been written or a number of seconds has passed (SIGTERM, SIGINT or
+// SIGHUP: the program ends the run as on the window's close request, then ends by that signal;
+// sent a second time, as by a user who presses Ctrl-C twice), or, when it hangs, by a kill after
+// its time limit. The tools that work on a program folder (the scene converter) are started the
+// same way.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -32,6 +33,7 @@ struct ProgramRun {
     int signal = 0;     // the signal that ended it (our quit, a sanitizer's abort, a crash, our kill)
     bool hung = false;  // killed after the time limit
     bool quitSent = false;
+    double secondsAfterLastQuit = -1; // from the last quit sent to the end (-1: none was sent)
     std::string output; // everything it wrote to stdout and stderr
 };
 
@@ -46,6 +48,8 @@ struct ProgramRunOptions {
     std::string quitAfterOutput;
     // The signal that sends the quit.
     int quitSignal = SIGTERM;
+    // Send the quit signal once more this many seconds after the first (0: never).
+    double repeatQuitAfterSeconds = 0;
     // Environment entries NAME=value for the program, in place of any it would get otherwise.
     std::vector<std::string> environment;
     // The folder the program is started in (empty: its program folder).
@@ -181,11 +185,16 @@ public:
         }
         auto start = std::chrono::steady_clock::now();
         double quitClockStart = options.quitAfterOutput.empty() ? 0 : -1; // -1: the text is not out yet
+        double quitSentAt = 0;
+        bool repeatSent = false;
         int status = 0;
         for (;;) {
             pid_t done = waitpid(child, &status, WNOHANG);
-            if (done == child) break;
             double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (done == child) {
+                if (result.quitSent) result.secondsAfterLastQuit = elapsed - quitSentAt;
+                break;
+            }
             if (elapsed > options.timeLimitSeconds) {
                 result.hung = true;
                 kill(child, SIGKILL);
@@ -201,6 +210,13 @@ public:
             if (quitDue && !result.quitSent) {
                 kill(child, options.quitSignal);
                 result.quitSent = true;
+                quitSentAt = elapsed;
+            }
+            if (result.quitSent && !repeatSent && options.repeatQuitAfterSeconds > 0 &&
+                elapsed >= quitSentAt + options.repeatQuitAfterSeconds) {
+                kill(child, options.quitSignal);
+                repeatSent = true;
+                quitSentAt = elapsed;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

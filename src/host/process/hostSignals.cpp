@@ -1,5 +1,8 @@
 #include "host/process/hostSignals.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "core/diagnostics.h"
@@ -9,21 +12,68 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace {
 
-constexpr int stopSignals[] = {SIGINT, SIGTERM};
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void onStopSignal(int signalNumber) { postQuitFromSignal(signalNumber); }
+// Set by endByStopSignal: the run's work is done, and a stop signal is only recorded.
+volatile std::sig_atomic_t runWorkDone = 0;
+
+// The one line of an end at once, made up before any signal comes: the handler only writes it.
+const char* endedAtOnceLine(int signalNumber)
+{
+#define SHOW_AT_ONCE_LINE(name)                                                                                   \
+    "WinMain - stopped at once by a second stop signal (" name "): what was not yet written is lost, the frames " \
+    "written are whole\n"
+    switch (signalNumber) {
+    case SIGINT: return SHOW_AT_ONCE_LINE("SIGINT");
+    case SIGTERM: return SHOW_AT_ONCE_LINE("SIGTERM");
+    default: return SHOW_AT_ONCE_LINE("SIGHUP");
+    }
+#undef SHOW_AT_ONCE_LINE
+}
+
+// Ends the process by the signal being handled, from its handler: only async-signal-safe calls.
+// The signal is blocked while its handler runs, so it is unblocked for the raise to end the
+// process here rather than after the handler returns.
+void endAtOnce(int signalNumber)
+{
+    const char* line = endedAtOnceLine(signalNumber);
+    size_t length = 0;
+    while (line[length] != 0) ++length;
+    ssize_t written = write(STDERR_FILENO, line, length);
+    (void)written;
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+    raise(signalNumber);
+}
+
+void onStopSignal(int signalNumber)
+{
+    int first = quitSignal();
+    bool repeatedHangUp = first == SIGHUP && signalNumber == SIGHUP;
+    if (first != 0 && !runWorkDone && !repeatedHangUp) endAtOnce(signalNumber);
+    postQuitFromSignal(signalNumber);
+}
 
 } // namespace
 
 void installStopSignalHandlers()
 {
+    runWorkDone = 0;
     for (int signalNumber : stopSignals) {
         struct sigaction current = {};
         sigaction(signalNumber, nullptr, &current);
         if (current.sa_handler == SIG_IGN) continue;
         struct sigaction action = {};
         action.sa_handler = onStopSignal;
+        // One handler at a time on a thread: a second signal waits for the first one's record.
         sigemptyset(&action.sa_mask);
+        for (int other : stopSignals) sigaddset(&action.sa_mask, other);
         action.sa_flags = SA_RESTART;
         sigaction(signalNumber, &action, nullptr);
     }
@@ -34,12 +84,14 @@ const char* stopSignalName(int signalNumber)
     switch (signalNumber) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
     default: return "a signal";
     }
 }
 
 void endByStopSignal()
 {
+    runWorkDone = 1;
     int signalNumber = quitSignal();
     if (signalNumber == 0) return;
     if (__lsan_do_leak_check) __lsan_do_leak_check();

@@ -1,20 +1,29 @@
 #pragma once
 
-// SIGINT and SIGTERM stop a run as closing the window does: their handler posts the quit
-// (postQuitFromSignal) and the run shuts down in order. Once all of its work is done, the
-// process ends by the same signal, so that a shell or a supervisor sees how it ended (130 or
-// 143 in a shell).
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) stop a run as closing the window does: their
+// handler posts the quit (postQuitFromSignal) and the run shuts down in order. Once all of its
+// work is done, the process ends by the same signal, so that a shell or a supervisor sees how it
+// ended (130, 143 or 129 in a shell).
+//
+// A second stop signal while that orderly end is pending means "now": the handler writes one
+// line saying that what was not yet written is lost and ends the process at once by that second
+// signal. Frames are still whole or absent (each is written under a part name and renamed once
+// whole); a part name a frame was being written under may be left behind. A SIGHUP after a
+// SIGHUP is not a second request: a terminal that closes under a shell hangs up its foreground
+// job twice (the shell passes its hang-up on, and the system sends another when the shell ends).
 
-// Installs the handler of both signals. A signal the process was started with ignored (as a
-// shell starts background jobs for SIGINT) stays ignored. Called before SDL starts: SDL leaves a
-// handler that is already installed in place and installs none of its own.
+// Installs the handler of the three signals for a run. A signal the process was started with
+// ignored (as a shell starts background jobs for SIGINT, or nohup for SIGHUP) stays ignored.
+// Called before SDL starts: SDL leaves a handler that is already installed in place and installs
+// none of its own.
 void installStopSignalHandlers();
 
-// The name of a stop signal for messages ("SIGINT", "SIGTERM").
+// The name of a stop signal for messages ("SIGINT", "SIGTERM", "SIGHUP").
 const char* stopSignalName(int signalNumber);
 
 // The process's end when a stop signal posted the quit: the leak checker's end-of-process check
 // is run first when the program carries one (a death by signal would skip it), then the signal
-// is raised again with its default action. Returns when no stop signal came; one that comes
-// after that is only recorded, since the run's work is done and its exit status stands.
+// is raised again with its default action. Returns when no stop signal came. From its call on a
+// stop signal is only recorded, never an end at once, since the run's work is done and its exit
+// status stands.
 void endByStopSignal();

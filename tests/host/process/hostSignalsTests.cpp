@@ -1,10 +1,13 @@
-// The stop signals' handler, with real signals raised in the test process: SIGINT and SIGTERM
-// post the quit and are remembered, and a signal the process was started with ignored stays
-// ignored. How the program then ends by the signal is shown by the program-level tests.
+// The stop signals' handler, with real signals raised in the test process: SIGINT, SIGTERM and
+// SIGHUP post the quit and are remembered, and a signal the process was started with ignored
+// stays ignored. A second stop signal while the run is ending in order ends the process at once
+// by that signal (seen in a child process); once the run's work is done, one is only recorded.
+// How the program ends by the signal is shown by the program-level tests.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "core/diagnostics.h"
 #include "host/process/hostSignals.h"
@@ -16,33 +19,93 @@ protected:
     void SetUp() override { clearQuit(); }
     void TearDown() override
     {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, SIG_DFL);
         clearQuit();
     }
 };
 
-TEST_F(HostSignals, StopSignalPostsTheQuitAndTheFirstIsKept)
+TEST_F(HostSignals, StopSignalPostsTheQuit)
 {
-    installStopSignalHandlers();
-    std::raise(SIGTERM);
-    EXPECT_TRUE(quitPosted());
-    EXPECT_EQ(quitSignal(), SIGTERM);
-    std::raise(SIGINT);
-    EXPECT_EQ(quitSignal(), SIGTERM);
-    EXPECT_STREQ(stopSignalName(quitSignal()), "SIGTERM");
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        clearQuit();
+        installStopSignalHandlers();
+        std::raise(signalNumber);
+        EXPECT_TRUE(quitPosted());
+        EXPECT_EQ(quitSignal(), signalNumber);
+    }
+    EXPECT_STREQ(stopSignalName(SIGHUP), "SIGHUP");
     // A new run forgets it.
     clearQuit();
     EXPECT_EQ(quitSignal(), 0);
 }
 
+// The ending order when the second signal comes: the first one's orderly end is cut short by
+// the second, whichever the two are, and the process dies of the second after saying what that
+// costs. Only a hang-up repeated is not a second request.
+struct SecondSignal {
+    int first;
+    int second;
+};
+
+TEST_F(HostSignals, SecondStopSignalEndsTheProcessAtOnce)
+{
+    for (auto [first, second] : {SecondSignal{SIGINT, SIGINT}, SecondSignal{SIGTERM, SIGINT},
+                                 SecondSignal{SIGINT, SIGTERM}, SecondSignal{SIGHUP, SIGINT},
+                                 SecondSignal{SIGINT, SIGHUP}}) {
+        SCOPED_TRACE(std::string(stopSignalName(first)) + " then " + stopSignalName(second));
+        std::string line = std::string("WinMain - stopped at once by a second stop signal \\(") +
+                           stopSignalName(second) + "\\): what was not yet written is lost";
+        EXPECT_EXIT(
+            {
+                installStopSignalHandlers();
+                std::raise(first);
+                std::raise(second);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(second), line);
+    }
+}
+
+TEST_F(HostSignals, RepeatedHangUpIsOnlyRecorded)
+{
+    installStopSignalHandlers();
+    std::raise(SIGHUP);
+    std::raise(SIGHUP);
+    EXPECT_TRUE(quitPosted());
+    EXPECT_EQ(quitSignal(), SIGHUP);
+}
+
+// Once the run's work is done the process ends by the first signal, and a signal that comes
+// after a run without one changes nothing but the record: its exit status stands.
+TEST_F(HostSignals, AfterTheRunsWorkASignalIsOnlyRecorded)
+{
+    EXPECT_EXIT(
+        {
+            installStopSignalHandlers();
+            std::raise(SIGTERM);
+            endByStopSignal();
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+
+    installStopSignalHandlers();
+    endByStopSignal();
+    std::raise(SIGINT);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(quitPosted());
+    EXPECT_EQ(quitSignal(), SIGINT);
+}
+
 TEST_F(HostSignals, IgnoredSignalStaysIgnored)
 {
-    std::signal(SIGINT, SIG_IGN);
-    installStopSignalHandlers();
-    std::raise(SIGINT);
-    EXPECT_FALSE(quitPosted());
-    EXPECT_EQ(quitSignal(), 0);
+    for (int ignored : {SIGINT, SIGHUP}) {
+        clearQuit();
+        std::signal(ignored, SIG_IGN);
+        installStopSignalHandlers();
+        std::raise(ignored);
+        EXPECT_FALSE(quitPosted());
+        EXPECT_EQ(quitSignal(), 0);
+    }
     std::raise(SIGTERM);
     EXPECT_EQ(quitSignal(), SIGTERM);
 }
