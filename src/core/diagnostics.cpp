@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <system_error>
 
 #include "core/String.h"
 
@@ -88,3 +89,5 @@ bool fatalReported() { return fatalFlag.load(); }
 void markFatal() { fatalFlag.store(true); }
 
 void setQuitWakeHook(void (*hook)()) { wakeHook = hook; }
+
+String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }

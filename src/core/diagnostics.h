@@ -40,6 +40,10 @@ void fatalError(const char* message);
 // The same with its own caption and icon ("Blenkerwusch", "JPEG Fatal Error").
 void fatalErrorBox(const char* caption, const String& message, BoxIcon icon);
 
+// The system's text for an errno value, as the reports of a failed file operation give it after
+// the file's name ("File too large").
+String systemReason(int code);
+
 // The process-wide quit state: once posted it stays set, so whichever pump looks next (the
 // set-up dialog, the loading screen or the main loop) ends. Clearing it also clears the fatal
 // mark below and the stop signal, as for a new run.

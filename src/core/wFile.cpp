@@ -3,18 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <system_error>
 
 #include <zlib.h>
 
 #include "core/diagnostics.h"
-
-namespace {
-
-// The system's text for an error code, as the failure reports give it.
-String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }
-
-} // namespace
 
 bool containerInUse = false;
 bool recordOpenedFiles = false;

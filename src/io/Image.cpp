@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include <jpeglib.h>
@@ -41,8 +40,6 @@ String decoderReport(const JpegError& error, const char* text)
 {
     return String("Image::loadJPG - ") + text + " in:" + error.fileName;
 }
-
-String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }
 
 void errorExit(j_common_ptr info)
 {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#include <system_error>
 
 #include "core/diagnostics.h"
 #include "core/wFile.h"
@@ -68,9 +67,6 @@ bool staysInside(const String& name)
     }
     return true;
 }
-
-// The system's text for an error code, as the failure reports give it.
-String systemReason(int code) { return String(std::generic_category().message(code).c_str()); }
 
 String resolvedAgainstBase(const String& name)
 {

@@ -37,8 +37,9 @@ struct ClockState {
     // on the stream's scale, since the following began.
     bool following = false;
     double stepTime = 0.0;
-    // The demo time of the last advancing reading: where a show that adds up the steps stands
-    // when the following begins.
+    // The elapsed counter time and the demo time of the last advancing reading; the latter is
+    // where a show that adds up the steps stands when the following begins.
+    double lastElapsed = 0.0;
     double lastReading = 0.0;
     // The stream's rate against the counter, measured over intervals of at least rateInterval
     // counter seconds; the estimate is the median of the last rateSlots of them. The interval
@@ -112,7 +113,10 @@ double reading(bool advance)
         }
         state.resyncPending = false;
     }
-    if (advance) state.lastReading = state.offset + t;
+    if (advance) {
+        state.lastElapsed = t;
+        state.lastReading = state.offset + t;
+    }
     return state.offset + t;
 }
 
@@ -171,7 +175,7 @@ double getFrameTime()
     }
     double counterStep = state.frameTime;
     double position = stream().getTime() * 0.001;
-    double elapsed = double(state.lastCount - state.startCount) / readCounter().ticksPerSecond;
+    double elapsed = state.lastElapsed;
     if (!state.following) {
         // The steps start from the demo time of the reading before this one.
         state.following = true;
@@ -235,9 +239,8 @@ void resync(double elapsed)
         // The steps go on from the new position, owing nothing for the jump nor for any
         // difference before it; the interval of the rate in progress spans the jump and is
         // dropped.
-        double sinceStep = elapsed - double(state.lastCount - state.startCount) / readCounter().ticksPerSecond;
         state.following = true;
-        state.stepTime = stream().getTime() * 0.001 - sinceStep;
+        state.stepTime = stream().getTime() * 0.001 - (elapsed - state.lastElapsed);
         state.rateBaseTime = -1.0;
     } else if (state.resyncPending) {
         state.offset = -elapsed;

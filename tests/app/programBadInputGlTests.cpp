@@ -17,6 +17,7 @@
 
 #include "core/Array.h"
 #include "core/wFile.h"
+#include "support/programFiles.h"
 #include "support/showProcess.h"
 
 namespace {
@@ -42,11 +43,6 @@ struct Kind {
     std::string keys;    // keys in front of it
     std::vector<std::string> environment = {};  // NAME=value entries for its runs
 };
-
-std::string tail(const std::string& text, size_t n = 3000)
-{
-    return text.size() <= n ? text : "..." + text.substr(text.size() - n);
-}
 
 // Runs every damaged copy in a program folder of its own, a few at a time, and checks each.
 void runDamages(const Kind& kind, const std::vector<Damage>& damages)
@@ -162,22 +158,6 @@ std::function<std::string(std::string)> replacing(const std::string& from, const
     };
 }
 
-std::string int32Bytes(int32_t value)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &value, 4);
-    return bytes;
-}
-
-// Packed files (.qln, .dmo, .pkd) are one zlib stream of their content.
-std::string pack(const std::string& content)
-{
-    std::vector<char> packed(content.size() + content.size() / 100 + 64);
-    int length = int(packed.size());
-    compressMemory(content.data(), int(content.size()), packed.data(), length);
-    return std::string(packed.data(), size_t(length));
-}
-
 std::string unpack(const std::string& packed)
 {
     Array<uint8_t> content;
@@ -207,15 +187,6 @@ std::function<std::string(std::string)> firstShare(double share)
 }
 
 
-// A container of the given entries, as the program writes one (packed).
-std::string container(const std::vector<std::pair<std::string, std::string>>& entries, int32_t count)
-{
-    std::string content = int32Bytes(count);
-    for (const auto& [name, data] : entries)
-        content += int32Bytes(int32_t(name.size())) + name + '\0' + int32Bytes(int32_t(data.size())) + data;
-    return pack(content);
-}
-
 // The offset of the frame header (SOF0 to SOF2) in a JPEG file.
 size_t frameHeader(const std::string& jpeg)
 {
@@ -231,12 +202,6 @@ std::function<std::string(std::string)> frameHeaderPatched(size_t offset, const 
         if (at) jpeg.replace(at + offset, bytes.size(), bytes);
         return jpeg;
     };
-}
-
-std::string sampleFile(const std::string& relative)
-{
-    std::ifstream in(std::filesystem::path(showSampleFolder) / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace

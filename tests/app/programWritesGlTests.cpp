@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/wFile.h"
+#include "support/programFiles.h"
 #include "support/showProcess.h"
 
 namespace {
@@ -29,31 +29,6 @@ namespace fs = std::filesystem;
 // Small frames at a low frame rate keep each run short; these keys come first in demo.cfg, so
 // they hold over the sample configuration's own.
 const std::string smallRun = "renderOutX 160\nrenderOutY 120\nframeRate 5\nscreenWidth 160\nscreenHeight 120\n";
-
-std::string sampleFile(const std::string& relative)
-{
-    std::ifstream in(fs::path(showSampleFolder) / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string int32Bytes(int32_t value)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &value, 4);
-    return bytes;
-}
-
-// A container of the given entries, packed as the program writes one.
-std::string container(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    std::string content = int32Bytes(int32_t(entries.size()));
-    for (const auto& [name, data] : entries)
-        content += int32Bytes(int32_t(name.size())) + name + '\0' + int32Bytes(int32_t(data.size())) + data;
-    std::vector<char> packed(content.size() + content.size() / 100 + 64);
-    int length = int(packed.size());
-    compressMemory(content.data(), int(content.size()), packed.data(), length);
-    return std::string(packed.data(), size_t(length));
-}
 
 // The files below the folder whose name ends with the suffix.
 std::vector<std::string> filesEndingWith(const fs::path& folder, const std::string& suffix)
@@ -72,11 +47,6 @@ std::vector<std::string> sampleScenes()
         if (entry.path().extension() == ".wrl") names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string tail(const std::string& text, size_t n = 3000)
-{
-    return text.size() <= n ? text : "..." + text.substr(text.size() - n);
 }
 
 struct LeftBehind {
@@ -177,7 +147,8 @@ TEST(ProgramWrites, noFileIsLeftCutStaleOrFromAFailedRun)
              // program write.
              f.write("data/misc/notes.txt", "older notes\n");
              f.write("sampleshow.pkd", container({{"data/textures/font2alpha.jpg", sampleFile("data/textures/font2alpha.jpg")},
-                                                  {"data/misc/notes.txt", "newer notes\n"}}));
+                                                  {"data/misc/notes.txt", "newer notes\n"}},
+                                                 2));
              f.writeConfig("container-extract", smallRun);
          },
          [](const ProgramFolder& f) {
