@@ -16,13 +16,15 @@ public:
 
 // The demo clock: the one show time in seconds on which animation, script commands and
 // recorded MIDI are timed. It counts with the high-resolution counter (whole milliseconds when
-// there is none) and, while the soundtrack plays, re-anchors itself to the stream position once
-// a second, so the picture follows the sound. The frame steps follow the stream too, smoothly: they
-// run at the stream's measured rate, and a difference between their sum and the stream is spread
-// over the steps that follow, so a show that adds up its steps stands where the music stands
-// without jerking to get there. Once a soundtrack that does not loop has ended it counts on from
-// the counter, as with sound off. It pauses together with the music and can be
-// pinned to a fixed time for render-out. One global state, main thread only.
+// there is none, on across their 32-bit wrap) and, while the soundtrack plays, re-anchors itself
+// to the stream position once a second, so the picture follows the sound. The frame steps follow
+// the stream too, smoothly: they run at the stream's rate, estimated from its readings as a line
+// against the counter that follows a device changing pace and is not taken in by a stall, and a
+// difference between their sum and the stream is spread over the steps that follow, so a show
+// that adds up its steps stands where the music stands without jerking to get there. Once a
+// soundtrack that does not loop has ended it counts on from the counter, as with sound off. It
+// pauses together with the music and can be pinned to a fixed time for render-out. One global
+// state, main thread only.
 namespace Timer {
 
 // Starts the clock: the first reading afterwards anchors the demo time.
@@ -38,7 +40,7 @@ double peekTime();
 // after its end, pinned) the counter's seconds; while paused 0.
 double getFrameTime();
 // Freezes (true) or resumes (false) the clock together with the music; repeating either does
-// nothing.
+// nothing. The part of a frame before the pause is stepped with the first frame after it.
 void pause(bool paused);
 bool isPaused();
 // Re-anchors now to the stream position, given the elapsed time of the current reading. This is

@@ -210,6 +210,141 @@ TEST_F(TimerFollowingAStream, TheStepsFollowTheStreamsRateWithoutStandingStill)
     stream.playing = true;
 }
 
+// A device whose pace changes, that stalls, jitters or starts slow, and frames of any length:
+// the steps follow the stream without locking, lagging for long or swinging. Each case runs at
+// 60 and at 15 frames a second against the position the device really has; its readings may
+// jitter around it. Outside the disturbance, and from 2 s after it ends, the show stays within
+// the tolerance of the stream; a step of 0 comes only while the stream stands or the show leads
+// it by more than 0.3 s.
+TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAnyLength)
+{
+    constexpr double runLength = 12.0;
+    // A stream at one rate up to `at` and at another after it.
+    auto paceStep = [](double from, double to, double at) {
+        return [=](double t) { return t < at ? from * t : from * at + to * (t - at); };
+    };
+    // A stream at speed that stands for `length` seconds at `at`.
+    auto stall = [](double at, double length) {
+        return [=](double t) { return t < at ? t : t < at + length ? at : t - length; };
+    };
+    auto steady = [](double rate) { return [=](double t) { return rate * t; }; };
+    // Frame lengths from 1 ms to 1.5 s, the same in every run.
+    auto mixedFrames = [](int i, double) {
+        constexpr double lengths[] = {0.001, 0.016, 0.3, 0.001, 1.5, 0.05, 0.004, 0.7, 0.033, 1.1, 0.002, 0.1};
+        return lengths[i % std::size(lengths)];
+    };
+    struct Case {
+        const char* what;
+        std::function<double(double)> position; // where the device stands after t s of play
+        double disturbedFrom = 1e9;             // the disturbance, in s of play
+        double disturbedUntil = 0.0;
+        double tolerance = 0.02;
+        double jitter = 0.0;                                   // the readings' jitter, at most
+        std::function<double(int, double)> frameLength = nullptr; // by frame and time; 1/fps if none
+        bool noLagAfterStall = false; // from the stall's end the show is never behind by over 10 ms
+        double withinFromFirstSecond = 0.0; // the show within this from 1 s of play on
+        double pauseAt = -1.0;              // a pause of 1 s taken at this time, inside a frame
+        bool wrap = false;                  // the millisecond fall-back clock wraps at 3 s
+        bool soundOff = false;
+    };
+    const Case cases[] = {
+        {"1x to 0.1x", paceStep(1.0, 0.1, 5.0), 5.0, 5.0},
+        {"0.1x to 1x", paceStep(0.1, 1.0, 5.0), 5.0, 5.0},
+        {"1x to 4x", paceStep(1.0, 4.0, 5.0), 5.0, 5.0},
+        {"4x to 1x", paceStep(4.0, 1.0, 5.0), 5.0, 5.0},
+        {"1x to 0.5x", paceStep(1.0, 0.5, 5.0), 5.0, 5.0},
+        {"0.5x to 1x", paceStep(0.5, 1.0, 5.0), 5.0, 5.0},
+        {"1x to 1.5x", paceStep(1.0, 1.5, 5.0), 5.0, 5.0},
+        {"0.25x to 4x", paceStep(0.25, 4.0, 5.0), 5.0, 5.0},
+        {"4x to 0.25x", paceStep(4.0, 0.25, 5.0), 5.0, 5.0},
+        {"0.1x from the start", steady(0.1)},
+        {"a stall of 150 ms", stall(5.0, 0.15), 5.0, 5.15, 0.02, 0.0, nullptr, true},
+        {"a stall of 200 ms", stall(5.0, 0.2), 5.0, 5.2, 0.02, 0.0, nullptr, true},
+        {"a stall of 300 ms", stall(5.0, 0.3), 5.0, 5.3, 0.02, 0.0, nullptr, true},
+        {"jitter of 25 ms", steady(1.0), 1e9, 0.0, 0.01, 0.025},
+        {"jitter of 25 ms at 0.97x", steady(0.97), 1e9, 0.0, 0.01, 0.025},
+        {"half speed from the start", steady(0.5), 1e9, 0.0, 0.02, 0.0, nullptr, false, 0.05},
+        {"frames of 1 s, a loss of 0.1 s", stall(5.5, 0.1), 5.5, 5.6, 0.02, 0.0, [](int, double) { return 1.0; }},
+        {"frames of 1.25 s, a loss of 0.1 s", stall(5.5, 0.1), 5.5, 5.6, 0.02, 0.0, [](int, double) { return 1.25; }},
+        {"a frame of 1.2 s during a lead", stall(5.0, 0.15), 5.0, 5.15, 0.02, 0.0,
+         [](int, double t) { return t >= 5.1 && t < 5.2 ? 1.2 : -1.0; }},
+        {"frames of 1 ms to 1.5 s", stall(5.0, 0.2), 5.0, 5.2, 0.02, 0.0, mixedFrames},
+        {"a pause inside a frame", steady(1.0), 1e9, 0.0, 0.005, 0.0, nullptr, false, 0.0, 5.06},
+        {"the fall-back clock's wrap", steady(1.0), 1e9, 0.0, 0.02, 0.0, nullptr, false, 0.0, -1.0, true},
+        {"the fall-back clock's wrap, sound off", steady(1.0), 1e9, 0.0, 0.02, 0.0, nullptr, false, 0.0, -1.0, true, true},
+    };
+    auto run = [&](const Case& c, double fps) {
+        const double frame = 1.0 / fps;
+        Timer::reset();
+        clock.setCounterFails(c.wrap);
+        // The millisecond clock reaches its 32-bit wrap 3 s into the run.
+        clock.setSeconds(c.wrap ? 4294967.296 - 3.0 : 0.0);
+        stream.playing = !c.soundOff;
+        uint32_t seed = 12345;
+        auto noise = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return c.jitter * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0);
+        };
+        double played = 0.0;
+        auto read = [&] { stream.position = std::max(0.0, c.position(played) + noise()); };
+        read();
+        Timer::getTime();
+        double show = 0.0;
+        bool paused = false;
+        for (int i = 0; played < runLength; i++) {
+            double length = c.frameLength ? c.frameLength(i, played) : -1.0;
+            if (length < 0.0) length = frame;
+            double before = stream.position;
+            if (!paused && c.pauseAt >= 0.0 && played + length > c.pauseAt) {
+                // The pause comes inside this frame; the music stands through it.
+                double into = c.pauseAt - played;
+                clock.advance(into);
+                played += into;
+                read();
+                Timer::pause(true);
+                clock.advance(1.0);
+                Timer::pause(false);
+                clock.advance(length - into);
+                played += length - into;
+                paused = true;
+            } else {
+                clock.advance(length);
+                played += length;
+            }
+            read();
+            double lead = show - c.position(played);
+            double step = Timer::getFrameTime();
+            ASSERT_GE(step, 0.0) << "at " << played;
+            if (c.soundOff) {
+                ASSERT_NEAR(step, length, 0.001) << "at " << played;
+                continue;
+            }
+            bool streamStood = stream.position <= before;
+            ASSERT_TRUE(step > 0.0 || streamStood || lead > 0.29) << "a step of 0 at " << played;
+            show += step;
+            double apart = show - c.position(played);
+            bool checked = played >= 2.0 && (played < c.disturbedFrom || played >= c.disturbedUntil + 2.0);
+            if (checked) {
+                ASSERT_LE(std::abs(apart), c.tolerance) << "at " << played;
+            }
+            if (c.withinFromFirstSecond > 0.0 && played >= 1.0) {
+                ASSERT_LE(std::abs(apart), c.withinFromFirstSecond) << "at " << played;
+            }
+            if (c.noLagAfterStall && played >= c.disturbedUntil) {
+                ASSERT_GE(apart, -0.01) << "behind after the stall at " << played;
+            }
+        }
+    };
+    for (double fps : {60.0, 15.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << fps << " frames a second");
+            run(c, fps);
+        }
+    }
+    clock.setCounterFails(false);
+    stream.playing = true;
+}
+
 TEST_F(TimerFollowingAStream, WithSoundOffTheStepIsTheCounters)
 {
     stream.playing = false;
