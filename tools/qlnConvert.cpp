@@ -4,10 +4,13 @@
 // The program folder's configs/qln-convert.cfg is the configuration (vrmlEveryTime, generateQLN
 // and ConvQLNWithShadowInformation on), so each getObject imports <vrmlPath><name>.wrl and
 // writes <objectPath><name>.qln. Every scene is converted, whether or not another one failed; a
-// scene that fails is named with the messages of its import and keeps no packed file. All old
-// packed files are deleted before the first conversion, so that none outlives its scene or its
-// VRML file, even when the run is stopped part way. Exit code 0 when every scene was converted;
-// otherwise 1, and the rest of the run's debug output is shown.
+// scene that fails is named with the messages of its import and keeps no packed file. The older
+// packed files of the scenes to convert are removed before the first conversion, so that none
+// outlives its VRML file, even when the run is stopped part way; one that cannot be removed is
+// named with the system's reason. A packed file without a VRML file is the only copy of its
+// scene and stays, and a VRML folder that is missing or holds no VRML file is refused with
+// nothing removed. Exit code 0 when every scene was converted; otherwise 1, and the rest of the
+// run's debug output is shown.
 
 #include <algorithm>
 #include <cstdio>
@@ -18,9 +21,11 @@
 #include <system_error>
 #include <vector>
 
+#include "core/String.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
 #include "host/gfx/RecordingDevice.h"
+#include "host/process/hostSignals.h"
 #include "host/window/HostWindow.h"
 #include "io/IniFile.h"
 #include "io/Tokenizer.h"
@@ -71,11 +76,11 @@ bool loadConfiguration(const fs::path& file)
     return true;
 }
 
-// One scene, whose old packed file is gone already. The quit state and the texture cache start
-// empty, so that a fatal report (a damaged file, a missing picture) belongs to the scene whose
-// import gave it and does not end the scenes after it. A scene that met a fatal report keeps no
-// packed file: the program reads a packed file in preference to the VRML file, and would play
-// the failed import as if it had been converted.
+// One scene, whose older packed file has been removed already (or reported). The quit state and
+// the texture cache start empty, so that a fatal report (a damaged file, a missing picture)
+// belongs to the scene whose import gave it and does not end the scenes after it. A scene that
+// met a fatal report keeps no packed file: the program reads a packed file in preference to the
+// VRML file, and would play the failed import as if it had been converted.
 bool convertScene(const std::string& name, const fs::path& packed)
 {
     std::error_code error;
@@ -94,15 +99,33 @@ int convert(KeptDebugOutput& output)
         std::fprintf(stderr, "qlnConvert: the packed scene folder does not exist: %s\n", qln.c_str());
         return 1;
     }
-    // Every old packed file goes before the first conversion: those whose VRML file is gone, and
-    // those of the scenes about to be converted, whose VRML file may have changed since. A run
-    // that is stopped part way then leaves no packed file of an older VRML file, which the
-    // program would play in its place; a scene without one is read from its VRML file.
+    // A VRML folder that is missing (a misspelt vrmlPath) or empty says nothing about the packed
+    // scenes: they may be the only copies there are.
+    const char* untouched = "nothing converted, no packed scene removed";
+    if (!fs::is_directory(vrml)) {
+        std::fprintf(stderr, "qlnConvert: the VRML scene folder does not exist: %s; %s\n", vrml.c_str(), untouched);
+        return 1;
+    }
     std::vector<std::string> scenes = baseNames(vrml, ".wrl");
-    std::error_code error;
-    for (const std::string& old : baseNames(qln, ".qln"))
-        if (!std::binary_search(scenes.begin(), scenes.end(), old)) fs::remove(qln / (old + ".qln"), error);
-    for (const std::string& name : scenes) fs::remove(qln / (name + ".qln"), error);
+    if (scenes.empty()) {
+        std::fprintf(stderr, "qlnConvert: no VRML scene in %s; %s\n", vrml.c_str(), untouched);
+        return 1;
+    }
+    // The packed files of the scenes about to be converted go before the first conversion, since
+    // their VRML files may have changed: a run that is stopped part way then leaves no packed file
+    // of an older VRML file, which the program would play in its place; a scene without one is
+    // read from its VRML file. A packed file without a VRML file is the only copy of its scene and
+    // stays. One that cannot be removed goes on playing in place of its VRML file, so the run has
+    // failed for it.
+    int kept = 0;
+    for (const std::string& name : scenes) {
+        fs::path packed = qln / (name + ".qln");
+        std::error_code error;
+        if (fs::remove(packed, error) || !error) continue;
+        std::fprintf(stderr, "qlnConvert: couldn't remove the older packed scene %s: %s\n", packed.c_str(),
+                     systemReason(error.value()).getText());
+        ++kept;
+    }
 
     // The Renderer as the application makes it, on a device that only records: the scenes
     // build their displays and load their textures exactly as in a run.
@@ -134,8 +157,10 @@ int convert(KeptDebugOutput& output)
     renderer.reset();
     direct3D.reset();
 
-    if (converted != int(scenes.size()) || scenes.empty()) {
-        std::fprintf(stderr, "qlnConvert: %d of %zu scenes converted in %s\n", converted, scenes.size(), vrml.c_str());
+    if (converted != int(scenes.size()) || kept > 0) {
+        std::fprintf(stderr, "qlnConvert: %d of %zu scenes converted in %s", converted, scenes.size(), vrml.c_str());
+        if (kept > 0) std::fprintf(stderr, ", %d older packed scenes not removed", kept);
+        std::fputs("\n", stderr);
         return 1;
     }
     std::printf("qlnConvert: %d scenes in %s\n", converted, qln.c_str());
@@ -146,6 +171,7 @@ int convert(KeptDebugOutput& output)
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
         return 2;

@@ -35,6 +35,7 @@
 #include "core/diagnostics.h"
 #include "core/mathHelpers.h"
 #include "host/gfx/RecordingDevice.h"
+#include "host/process/hostSignals.h"
 #include "host/window/HostWindow.h"
 #include "io/IniFile.h"
 #include "io/dataPath.h"
@@ -157,6 +158,7 @@ std::string fileText(const fs::path& path)
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <program folder> <file counts>\n", argv[0]);
         return 2;

@@ -135,7 +135,8 @@ void wFile::open(const String& path, bool write)
         temporaryPath = memoryMode ? target + ".tmp" : String();
         handle = std::fopen((memoryMode ? temporaryPath : target).getText(), "wb");
         if (!handle) {
-            fatalError(String("wFile::open - couldn't create:") + path);
+            int reason = errno;
+            fatalError(String("wFile::open - couldn't create:") + path + ": " + systemReason(reason));
             return;
         }
         opened = true;
@@ -152,11 +153,16 @@ void wFile::openForReading(const String& path)
     if (!entry) debugLog(String(packed ? "NotFoundContainerFile2" : "NotFoundContainerFile1") + path);
 
     handle = std::fopen(toOsPath(path, false).getText(), "rb");
+    int reason = handle ? 0 : errno;
     struct stat info;
     // A folder opens for reading too, but holds no content: it counts as missing.
-    if (handle && (fstat(fileno(handle), &info) != 0 || !S_ISREG(info.st_mode))) {
-        std::fclose(handle);
-        handle = nullptr;
+    if (handle) {
+        bool known = fstat(fileno(handle), &info) == 0;
+        if (!known || !S_ISREG(info.st_mode)) {
+            reason = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+            std::fclose(handle);
+            handle = nullptr;
+        }
     }
     if (handle) {
         opened = true;
@@ -175,7 +181,8 @@ void wFile::openForReading(const String& path)
     }
 
     if (!containerInUse) {
-        debugLog(packed ? "wFile::open - error not known2" : "wFile::open - error not known1");
+        debugLog(String(packed ? "wFile::open - error not known2:" : "wFile::open - error not known1:") + path + ": " +
+                 systemReason(reason));
         return;
     }
     if (!entry) {

@@ -68,6 +68,16 @@ bool staysInside(const String& name)
     return true;
 }
 
+// A name whose last part is empty, "." or "..": it names the program folder or a folder in it,
+// never a file ("", ".", "dir/").
+bool namesNoFile(const String& name)
+{
+    int start = name.getLength();
+    while (start > 0 && !isSeparator(name[start - 1])) --start;
+    int length = name.getLength() - start;
+    return length == 0 || (name[start] == '.' && (length == 1 || (length == 2 && name[start + 1] == '.')));
+}
+
 String resolvedAgainstBase(const String& name)
 {
     return hostIsAbsolutePath(name) ? name : baseDirectory + name;
@@ -184,6 +194,11 @@ void wContainer::extractContainer()
         const String& entryName = entry.getName();
         if (!staysInside(entryName)) {
             fatalError(String("wContainer::extractContainer - refused path:") + entryName);
+            continue;
+        }
+        // Refused before anything is made: its part file would take the name of a file beside it.
+        if (namesNoFile(entryName)) {
+            fatalError(String("wContainer::extractContainer - couldn't create file:") + entryName + ": names no file");
             continue;
         }
         for (int i = 0; i < entryName.getLength(); ++i) {

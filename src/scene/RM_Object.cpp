@@ -63,18 +63,23 @@ Ref<MeshContainer> RM_Object::loadObjectIntern(const String& name)
     }
     if (generate) {
         if (demoConfig.getBool("ConvQLNWithShadowInformation")) scene->generateShadowData();
+        // The packed file of an earlier import goes first: it is read in preference to the VRML
+        // file just imported, and would stand for it wherever no new one takes its place (a cut
+        // import, a write that fails or passes the size limit, a run killed while writing).
+        // Without it the next run imports the VRML file again and gives that run's report; the
+        // VRML file is there, so nothing is lost. The file removed is the one a later run would
+        // read.
+        std::remove(toOsPath(qlnPath, false).getText());
         if (importWhole) {
             wFile file(qlnPath, true);
-            scene->serialize(file);
-            file.close();
+            // A file that could not be made has been reported; its writes would each be one more.
+            if (file.isOpen()) {
+                scene->serialize(file);
+                file.close();
+            }
         } else {
-            // A cut scene is not packed, and the packed file of an earlier import goes too: it is
-            // read in preference to the VRML file and would stand for a scene that no longer
-            // imports. Without it the next run imports the VRML file again and gives its report.
-            // After a fatal report earlier in the run this import's own cannot be told apart, so
-            // it counts as cut; its VRML file is there, so nothing is lost. The file removed is the
-            // one a later run would read.
-            std::remove(toOsPath(qlnPath, false).getText());
+            // A cut scene is not packed. After a fatal report earlier in the run this import's
+            // own cannot be told apart, so it counts as cut.
             debugLog(String("RM_Object::loadObjectIntern - after a fatal report no packed scene is written:") +
                      name);
         }

@@ -3,7 +3,10 @@
 // conversion stopped by a signal after a scene's VRML file changed, a container extracted onto a
 // disk that fills up. Each file is then either whole and new, or what stood there before, or
 // gone where what stood there no longer matches its source; never cut, and never one of older
-// data that the next run would take for the new.
+// data that the next run would take for the new. And what a run keeps when its packed scene is
+// too large, when its output pipe closes before a stop signal, when the converter finds no VRML
+// scene or only some, when a hang-up follows a stop signal, or when the packed scene folder is
+// read-only: nothing that was the only copy is lost, and what cannot be done is said.
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,71 @@ LeftBehind stoppedConversion(const char* what, int signal)
             }};
 }
 
+// Each case in a program folder of its own: prepared, run, checked.
+void runCases(const std::string& name, const std::vector<LeftBehind>& cases)
+{
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const LeftBehind& c = cases[i];
+        SCOPED_TRACE(c.what);
+        ProgramFolder folder(name + "-" + std::to_string(i));
+        c.prepare(folder);
+        if (::testing::Test::HasFatalFailure()) return;
+        ProgramRun run = folder.run(c.options(folder));
+        EXPECT_FALSE(run.hung);
+        for (const char* report : {"Sanitizer", "runtime error:"})
+            EXPECT_EQ(run.output.find(report), std::string::npos) << tail(run.output);
+        c.check(folder, run);
+    }
+}
+
+// The converter on the program folder, run to its end.
+ProgramRunOptions convertRun(const ProgramFolder& f)
+{
+    ProgramRunOptions options;
+    options.executable = SHOW_QLN_CONVERT;
+    options.arguments = {f.path().string()};
+    options.timeLimitSeconds = 300;
+    return options;
+}
+
+// The sample's packed scenes but the one named are in the folder as the sample has them.
+void expectPackedScenesKept(const ProgramFolder& f, const std::string& except = "")
+{
+    for (const auto& entry : fs::directory_iterator(fs::path(showSampleFolder) / "data/qln")) {
+        const std::string packed = "data/qln/" + entry.path().filename().string();
+        if (entry.path().stem() == except) continue;
+        EXPECT_TRUE(fs::exists(f / packed) && f.read(packed) == sampleFile(packed)) << packed << " was lost or changed";
+    }
+}
+
+// The converter refuses a folder without VRML scenes, saying why, and removes no packed scene.
+LeftBehind convertedWithoutVrml(const char* what, std::function<void(const ProgramFolder&)> prepare,
+                                const std::string& why)
+{
+    return {what, std::move(prepare), convertRun, [=](const ProgramFolder& f, const ProgramRun& run) {
+                EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+                const std::string said = "qlnConvert: " + why + (f / "data/vrml").string() +
+                                         "; nothing converted, no packed scene removed\n";
+                EXPECT_NE(run.output.find(said), std::string::npos) << tail(run.output);
+                expectPackedScenesKept(f);
+            }};
+}
+
+// A live performance stopped by the signals: it writes its recording at its end and ends by the
+// first signal.
+LeftBehind liveRunStopped(const char* what, ProgramRunOptions options)
+{
+    options.timeLimitSeconds = 120;
+    options.quitAfterOutput = "FileCount:";
+    options.quitAfterSeconds = 1;
+    return {what, [](const ProgramFolder& f) { f.writeConfig("mode1-live", smallRun); },
+            [=](const ProgramFolder&) { return options; },
+            [=](const ProgramFolder& f, const ProgramRun& run) {
+                EXPECT_EQ(run.signal, options.quitSignal) << tail(run.output);
+                EXPECT_TRUE(fs::exists(f / "data/demo/liverecording.dmo")) << tail(run.output);
+            }};
+}
+
 } // namespace
 
 TEST(ProgramWrites, noFileIsLeftCutStaleOrFromAFailedRun)
@@ -170,16 +238,113 @@ TEST(ProgramWrites, noFileIsLeftCutStaleOrFromAFailedRun)
              EXPECT_TRUE(filesEndingWith(f / "data", ".part").empty());
          }},
     };
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const LeftBehind& c = cases[i];
-        SCOPED_TRACE(c.what);
-        ProgramFolder folder("writes-" + std::to_string(i));
-        c.prepare(folder);
-        if (HasFatalFailure()) return;
-        ProgramRun run = folder.run(c.options(folder));
-        EXPECT_FALSE(run.hung);
-        for (const char* report : {"Sanitizer", "runtime error:"})
-            EXPECT_EQ(run.output.find(report), std::string::npos) << tail(run.output);
-        c.check(folder, run);
-    }
+    runCases("writes", cases);
+}
+
+TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
+{
+    ProgramRunOptions closedPipe;
+    closedPipe.quitSignal = SIGINT;
+    closedPipe.outputReaderEndsAtQuit = true;
+    ProgramRunOptions hangUpAfterStop;
+    hangUpAfterStop.quitSignal = SIGTERM;
+    hangUpAfterStop.repeatQuitSignal = SIGHUP;
+    hangUpAfterStop.repeatQuitAfterSeconds = 0.005;
+    const std::vector<LeftBehind> cases = {
+        {"the viewer with generateQLN on a scene whose packed content passes the limit",
+         [](const ProgramFolder& f) {
+             // One polygon of 300000 triangles over three points: a small VRML file whose
+             // packed scene holds about 19 MiB.
+             std::string corners;
+             for (int i = 0; i < 150000; ++i) corners += "1 2 ";
+             f.write("data/vrml/viewerobject.wrl",
+                     f.read("data/vrml/viewerobject.wrl") +
+                         "DEF Heavy Transform { children [ Shape { geometry IndexedFaceSet { coord Coordinate { "
+                         "point [ 0 0 0, 1 0 0, 0 1 0 ] } normal Normal { vector [ 0 0 1 ] } normalPerVertex FALSE "
+                         "coordIndex [ 0 " + corners + "-1 ] } } ] }\n");
+             f.writeConfig("mode2-viewer", smallRun + "vrmlEveryTime true\ngenerateQLN true\n");
+         },
+         showRun,
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             const std::string tooLarge = "wFile::write - file too large:" + (f / "data/qln/viewerobject.qln").string();
+             size_t at = run.output.find(tooLarge);
+             EXPECT_NE(at, std::string::npos) << tail(run.output);
+             EXPECT_EQ(run.output.find(tooLarge, at + 1), std::string::npos) << tail(run.output);
+             // The packed scene of the VRML file before the change is gone with the failed write.
+             EXPECT_FALSE(fs::exists(f / "data/qln/viewerobject.qln"));
+             EXPECT_TRUE(filesEndingWith(f / "data/qln", ".tmp").empty());
+             // The next run, which prefers the packed file, reads the VRML file.
+             f.writeConfig("mode2-viewer", smallRun);
+             ProgramRun next = f.run(showRun(f));
+             EXPECT_NE(next.output.find("data/vrml/viewerobject.wrl"), std::string::npos) << tail(next.output);
+             EXPECT_EQ(next.output.find("data/qln/viewerobject.qln"), std::string::npos) << tail(next.output);
+         }},
+        {"container-generate whose output pipe closes right before SIGINT",
+         [](const ProgramFolder& f) { f.writeConfig("container-generate", smallRun); },
+         [=](const ProgramFolder&) {
+             ProgramRunOptions options = closedPipe;
+             options.timeLimitSeconds = 120;
+             options.quitAfterFrames = 5;
+             return options;
+         },
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.signal, SIGINT) << tail(run.output);
+             EXPECT_TRUE(fs::exists(f / "sampleshow.pkd") && fs::file_size(f / "sampleshow.pkd") > 0)
+                 << tail(run.output);
+         }},
+        liveRunStopped("mode1-live whose output pipe closes right before SIGINT", closedPipe),
+        liveRunStopped("mode1-live stopped by SIGTERM, then by SIGHUP", hangUpAfterStop),
+        convertedWithoutVrml(
+            "the converter without its VRML folder", [](const ProgramFolder& f) { fs::remove_all(f / "data/vrml"); },
+            "the VRML scene folder does not exist: "),
+        convertedWithoutVrml(
+            "the converter on a VRML folder without a VRML file",
+            [](const ProgramFolder& f) {
+                fs::remove_all(f / "data/vrml");
+                f.write("data/vrml/notes.txt", "no scene here\n");
+            },
+            "no VRML scene in "),
+        {"the converter on one VRML file beside packed scenes of other names",
+         [](const ProgramFolder& f) {
+             for (const std::string& name : sampleScenes())
+                 if (name != "viewerobject") fs::remove(f / ("data/vrml/" + name + ".wrl"));
+             fs::remove(f / "data/qln/viewerobject.qln");
+         },
+         convertRun,
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.exitCode, 0) << tail(run.output);
+             EXPECT_TRUE(f.read("data/qln/viewerobject.qln") == sampleFile("data/qln/viewerobject.qln"));
+             // The others are the only copies of their scenes.
+             expectPackedScenesKept(f, "viewerobject");
+         }},
+        {"the converter on a read-only packed scene folder",
+         [](const ProgramFolder& f) {
+             fs::permissions(f / "data/qln", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+         },
+         [](const ProgramFolder& f) {
+             ProgramRunOptions options = convertRun(f);
+             options.withoutRootRights = true;
+             return options;
+         },
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             fs::permissions(f / "data/qln", fs::perms::owner_write, fs::perm_options::add);
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             // Each older packed scene, which plays in place of its VRML file, is named with the
+             // system's reason, and so is the packed file that could not be written.
+             for (const std::string& name : sampleScenes()) {
+                 const std::string packed = (f / ("data/qln/" + name + ".qln")).string();
+                 EXPECT_NE(run.output.find("qlnConvert: couldn't remove the older packed scene " + packed +
+                                           ": Permission denied\n"),
+                           std::string::npos)
+                     << name << "\n" << tail(run.output);
+                 EXPECT_NE(run.output.find("wFile::open - couldn't create:" + packed + ": Permission denied\n"),
+                           std::string::npos)
+                     << name << "\n" << tail(run.output);
+             }
+             expectPackedScenesKept(f);
+         }},
+    };
+    runCases("kept", cases);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -147,11 +148,40 @@ TEST(wFile, FailuresAreReported)
     EXPECT_TRUE(log.contains("wFile::size - file not opened"));
     f.write(buffer, 4);
     EXPECT_TRUE(log.contains("wFile::write - error"));
+}
 
-    log.clear();
-    wFile create("/nonexistent-folder/x.dmo", true);
-    EXPECT_TRUE(log.contains("wFile::open - couldn't create:/nonexistent-folder/x.dmo"));
-    EXPECT_TRUE(log.quit());
+// A file that cannot be made or read is named with the system's reason: a missing folder, a
+// folder in the file's place, a file in the folder's place. Making one is a fatal report.
+TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
+{
+    TempFolder dir;
+    fs::create_directories(dir.path / "folder.txt");
+    fs::create_directories(dir.path / "taken.dmo.tmp");
+    std::ofstream((dir.path / "plain").c_str()) << "a file";
+    struct Case {
+        const char* name;
+        bool write;
+        const char* report;
+        const char* reason;
+    } cases[] = {
+        {"missing/x.dmo", true, "wFile::open - couldn't create:", "No such file or directory"},
+        {"folder.txt", true, "wFile::open - couldn't create:", "Is a directory"},
+        {"taken.dmo", true, "wFile::open - couldn't create:", "Is a directory"},
+        {"plain/x.qln", true, "wFile::open - couldn't create:", "Not a directory"},
+        {"liverecording.dmo", false, "wFile::open - error not known2:", "No such file or directory"},
+        {"notes.txt", false, "wFile::open - error not known1:", "No such file or directory"},
+        {"folder.txt", false, "wFile::open - error not known1:", "Is a directory"},
+        {"plain/x.txt", false, "wFile::open - error not known1:", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.write ? " written" : " read"));
+        CaptureLog log;
+        wFile file(dir.file(c.name), c.write);
+        EXPECT_FALSE(file.isOpen());
+        const std::string said = c.report + std::string(dir.file(c.name).getText()) + ": " + c.reason;
+        EXPECT_EQ(log.count(said), 1) << log.joined();
+        EXPECT_EQ(log.quit(), c.write);
+    }
 }
 
 TEST(wFile, APackedFileIsWrittenOnce)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ioTestSupport.h"
 #include "support/captureLog.h"
@@ -152,19 +154,27 @@ TEST(wContainer, DamagedRecordsKeepTheGoodEntries)
     EXPECT_EQ(dataContainer.getCount(), 1);
 }
 
-TEST(wContainer, ExtractionRefusesNamesThatLeaveTheProgramFolder)
+// Names that leave the program folder are refused, and so are names that name no file (the
+// folder itself, or a folder in it): nothing is made or removed for them, not even a part file
+// or a folder, and the good entries are still written.
+TEST(wContainer, ExtractionRefusesNamesThatLeaveTheProgramFolderOrNameNoFile)
 {
     ProgramFolder folder;
     // The program folder is one level down, so that anything written beside it shows.
     fs::create_directories(folder.path("base"));
     baseDirectory = String((folder.root / "base/").c_str());
+    // Files whose names a part file of the folder names would take.
+    folder.write("base/.part", "kept");
+    folder.write("base/..part", "kept too");
     std::string outside = (folder.root / "escaped").string();
     std::string hostile[] = {
         "..\\escaped", "../escaped", "a/../../escaped", "a\\..\\..\\escaped", outside, "\\escaped", "C:\\escaped",
         std::string("ok\0/../../escaped", 17),
     };
+    std::string noFile[] = {"", ".", "dir/", "dir\\", "made/.", "./", "made\\sub\\"};
     std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string& name : hostile) entries.push_back({name, "bad"});
+    for (const std::string& name : noFile) entries.push_back({name, "no file"});
     entries.push_back({"Textures\\sub\\good.jpg", "good"});
     entries.push_back({"..ok.txt", "dots"});
     loadContainerRecord(containerRecord(entries));
@@ -172,6 +182,9 @@ TEST(wContainer, ExtractionRefusesNamesThatLeaveTheProgramFolder)
     CaptureLog log;
     dataContainer.extractContainer();
     EXPECT_EQ(log.count("wContainer::extractContainer - refused path:"), int(std::size(hostile)));
+    for (const std::string& name : noFile)
+        EXPECT_EQ(log.count("wContainer::extractContainer - couldn't create file:" + name + ": names no file"), 1)
+            << "[" << name << "]\n" << log.joined();
     EXPECT_TRUE(log.quit());
     // Only the program folder was written to, and the good entries still were.
     int beside = 0;
@@ -180,6 +193,12 @@ TEST(wContainer, ExtractionRefusesNamesThatLeaveTheProgramFolder)
     EXPECT_FALSE(fs::exists("/escaped"));
     EXPECT_EQ(folder.read("base/Textures/sub/good.jpg"), "good");
     EXPECT_EQ(folder.read("base/..ok.txt"), "dots");
+    EXPECT_EQ(folder.read("base/.part"), "kept");
+    EXPECT_EQ(folder.read("base/..part"), "kept too");
+    std::vector<std::string> inside;
+    for (const auto& e : fs::directory_iterator(folder.path("base"))) inside.push_back(e.path().filename().string());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"..ok.txt", "..part", ".part", "Textures"}));
 }
 
 TEST(wContainer, FindComparesSeparatorsAlikeAndFallsBackToCase)

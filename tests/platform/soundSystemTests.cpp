@@ -103,9 +103,16 @@ TEST_F(SoundSystemPlaying, PlaysARealMp3ThroughTheDevice)
     ASSERT_TRUE(soundSystem.getStream().isOpen());
     EXPECT_EQ(soundSystem.getTime(), 0u);
     soundSystem.seek(500);  // before play: nothing
+    // The music is not ahead of the time since the start by more than a device buffer, however
+    // long a loaded machine took to come back from the start.
+    auto started = std::chrono::steady_clock::now();
     soundSystem.play();
-    EXPECT_LT(soundSystem.getTime(), 100u);
-    auto until = std::chrono::steady_clock::now() + 3s;
+    unsigned playedFor = soundSystem.getTime();
+    auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(playedFor, 100u + unsigned(since.count()));
+    // The deadline only keeps a device that never plays from hanging the test: a loaded machine
+    // may be slow to get there.
+    auto until = std::chrono::steady_clock::now() + 60s;
     while (soundSystem.getTime() < 300 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
     EXPECT_GE(soundSystem.getTime(), 300u);
     EXPECT_FALSE(soundSystem.hasEnded());

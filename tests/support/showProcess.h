@@ -6,9 +6,11 @@
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
 // number of frames has been written or a number of seconds has passed (SIGTERM, SIGINT or
 // SIGHUP: the program ends the run as on the window's close request, then ends by that signal;
-// sent a second time, as by a user who presses Ctrl-C twice), or, when it hangs, by a kill after
-// its time limit. The tools that work on a program folder (the scene converter) are started the
-// same way.
+// sent a second time, as by a user who presses Ctrl-C twice, or followed by another, as a hang-up
+// after a service stop), or, when it hangs, by a kill after its time limit. The tools that work
+// on a program folder (the scene converter) are started the same way. A run can write into a
+// pipe whose reader goes away at the quit (`show | tee`, where a Ctrl-C ends tee first), and can
+// run without root's rights, so that a folder's permissions hold.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -33,7 +35,6 @@ struct ProgramRun {
     int signal = 0;     // the signal that ended it (our quit, a sanitizer's abort, a crash, our kill)
     bool hung = false;  // killed after the time limit
     bool quitSent = false;
-    double secondsAfterLastQuit = -1; // from the last quit sent to the end (-1: none was sent)
     std::string output; // everything it wrote to stdout and stderr
 };
 
@@ -48,8 +49,17 @@ struct ProgramRunOptions {
     std::string quitAfterOutput;
     // The signal that sends the quit.
     int quitSignal = SIGTERM;
-    // Send the quit signal once more this many seconds after the first (0: never).
+    // Send a second quit signal this many seconds after the first (0: never): repeatQuitSignal,
+    // or the quit signal again when that is 0.
     double repeatQuitAfterSeconds = 0;
+    int repeatQuitSignal = 0;
+    // The program's output goes into a pipe that the test reads, and whose reading end it closes
+    // right before it sends the quit: every later write finds no reader. The output up to then
+    // is kept.
+    bool outputReaderEndsAtQuit = false;
+    // Started by root, the program runs as the user nobody, whom a folder's missing write
+    // permission stops (root writes anyway).
+    bool withoutRootRights = false;
     // Environment entries NAME=value for the program, in place of any it would get otherwise.
     std::vector<std::string> environment;
     // The folder the program is started in (empty: its program folder).
@@ -164,14 +174,17 @@ public:
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
 
+        int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int outputPipe[2] = {-1, -1};
+        if (options.outputReaderEndsAtQuit && pipe2(outputPipe, O_CLOEXEC) != 0) outputPipe[0] = outputPipe[1] = -1;
         pid_t child = fork();
         if (child == 0) {
-            int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (log >= 0) {
-                dup2(log, 1);
-                dup2(log, 2);
-                close(log);
+            int output = outputPipe[1] >= 0 ? outputPipe[1] : log;
+            if (output >= 0) {
+                dup2(output, 1);
+                dup2(output, 2);
             }
+            if (options.withoutRootRights && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
             if (options.fileSizeLimit > 0) {
                 // The signal a write beyond the limit raises is ignored: the write fails instead.
                 signal(SIGXFSZ, SIG_IGN);
@@ -183,18 +196,27 @@ public:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        if (outputPipe[1] >= 0) {
+            close(outputPipe[1]);
+            fcntl(outputPipe[0], F_SETFL, O_NONBLOCK);
+        }
+        // What the program wrote into the pipe goes on into the log, until the reader ends.
+        auto drainOutput = [&] {
+            char bytes[4096];
+            ssize_t got = 0;
+            while (outputPipe[0] >= 0 && (got = ::read(outputPipe[0], bytes, sizeof bytes)) > 0)
+                if (::write(log, bytes, size_t(got)) != got) break;
+        };
         auto start = std::chrono::steady_clock::now();
         double quitClockStart = options.quitAfterOutput.empty() ? 0 : -1; // -1: the text is not out yet
         double quitSentAt = 0;
         bool repeatSent = false;
         int status = 0;
         for (;;) {
+            drainOutput();
             pid_t done = waitpid(child, &status, WNOHANG);
             double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (done == child) {
-                if (result.quitSent) result.secondsAfterLastQuit = elapsed - quitSentAt;
-                break;
-            }
+            if (done == child) break;
             if (elapsed > options.timeLimitSeconds) {
                 result.hung = true;
                 kill(child, SIGKILL);
@@ -208,22 +230,29 @@ public:
                            (options.quitAfterSeconds > 0 && quitClockStart >= 0 &&
                             elapsed >= quitClockStart + options.quitAfterSeconds);
             if (quitDue && !result.quitSent) {
+                if (options.outputReaderEndsAtQuit) {
+                    drainOutput();
+                    close(outputPipe[0]);
+                    outputPipe[0] = -1;
+                }
                 kill(child, options.quitSignal);
                 result.quitSent = true;
                 quitSentAt = elapsed;
             }
             if (result.quitSent && !repeatSent && options.repeatQuitAfterSeconds > 0 &&
                 elapsed >= quitSentAt + options.repeatQuitAfterSeconds) {
-                kill(child, options.quitSignal);
+                kill(child, options.repeatQuitSignal ? options.repeatQuitSignal : options.quitSignal);
                 repeatSent = true;
-                quitSentAt = elapsed;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        drainOutput();
+        if (outputPipe[0] >= 0) close(outputPipe[0]);
+        if (log >= 0) close(log);
         if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-        std::ifstream log(logPath, std::ios::binary);
-        result.output.assign(std::istreambuf_iterator<char>(log), {});
+        std::ifstream written(logPath, std::ios::binary);
+        result.output.assign(std::istreambuf_iterator<char>(written), {});
         std::filesystem::remove(logPath);
         return result;
     }

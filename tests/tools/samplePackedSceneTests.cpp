@@ -250,22 +250,22 @@ const char* const oneTriangle = "#VRML V2.0 utf8\n"
                                 "DEF Tri Transform { children [ Shape { geometry IndexedFaceSet {\n"
                                 "  coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } } ] }\n";
 
-// A conversion of a copy of the scenes, with a stale packed file in the way, writes exactly the
-// build's files, byte for byte, and removes the stale one.
+// A conversion of a copy of the scenes writes exactly the build's files, byte for byte, and
+// leaves a packed file without a VRML file as it was: it is the only copy of its scene.
 TEST(SampleQlnConverter, aSecondConversionWritesTheSameBytes)
 {
     fs::path folder = conversionFolder();
     fs::copy(samplePath("data/vrml"), folder / "data" / "vrml");
     fs::copy(samplePath("data/textures"), folder / "data" / "textures");
-    std::ofstream(folder / "data" / "qln" / "stale.qln") << "old";
+    std::ofstream(folder / "data" / "qln" / "packedonly.qln") << "old";
 
     std::string log;
     EXPECT_EQ(convertFolder(folder, log), 0) << log;
 
     std::map<std::string, std::string> again = filesOf(folder / "data" / "qln");
     std::map<std::string, std::string> built = filesOf(samplePath("data/qln"));
-    EXPECT_EQ(again.count("stale.qln"), 0u);
-    EXPECT_EQ(again.size(), built.size());
+    EXPECT_EQ(again["packedonly.qln"], "old");
+    EXPECT_EQ(again.size(), built.size() + 1);
     for (const auto& [name, bytes] : built) {
         ASSERT_TRUE(again.count(name)) << name;
         EXPECT_TRUE(again[name] == bytes) << name << " differs from the build's conversion";
@@ -310,7 +310,8 @@ TEST(SampleQlnConverter, polygonsConvertToTheirTriangles)
 // A scene that fails to import (a coordIndex without its brackets) before, between or after two
 // good ones: the run ends with status 1 and names it with its import's fatal report; both good
 // scenes have their packed files, the one already there written again; the failed one has
-// none, not even its old one; and a packed file whose VRML file is gone is removed.
+// none, not even its old one; and a packed file without a VRML file, the only copy of its scene,
+// stays.
 TEST(SampleQlnConverter, aFailedSceneIsNamedAndLosesNoOtherScene)
 {
     const std::string broken = "#VRML V2.0 utf8\n"
@@ -346,7 +347,7 @@ TEST(SampleQlnConverter, aFailedSceneIsNamedAndLosesNoOtherScene)
             ASSERT_EQ(scene->getOneMeshCount(), 1);
             EXPECT_EQ(scene->getMesh(0)->getNumFaces(), 1);
         }
-        EXPECT_FALSE(fs::exists(qln / "gone.qln"));
+        EXPECT_EQ(filesOf(qln)["gone.qln"], "old");
         fs::remove_all(folder);
     }
 }

@@ -3,10 +3,12 @@
 // The file counts (written by sampleFileCounts) become the configurations' fileCount values.
 #include <cstdio>
 
+#include "host/process/hostSignals.h"
 #include "sampleshow/features.h"
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: %s <program folder> [<file counts>]\n", argv[0]);
         return 2;

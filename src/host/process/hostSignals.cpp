@@ -54,13 +54,16 @@ void endAtOnce(int signalNumber)
 
 void onStopSignal(int signalNumber)
 {
-    int first = quitSignal();
-    bool repeatedHangUp = first == SIGHUP && signalNumber == SIGHUP;
-    if (first != 0 && !runWorkDone && !repeatedHangUp) endAtOnce(signalNumber);
+    // Only a person asks for "now", with a second Ctrl-C or kill; a hang-up comes from a closing
+    // terminal or session, or after SIGTERM from a service stop, and leaves the orderly end alone.
+    bool secondRequest = quitSignal() != 0 && signalNumber != SIGHUP;
+    if (secondRequest && !runWorkDone) endAtOnce(signalNumber);
     postQuitFromSignal(signalNumber);
 }
 
 } // namespace
+
+void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 void installStopSignalHandlers()
 {

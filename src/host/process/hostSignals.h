@@ -5,12 +5,20 @@
 // work is done, the process ends by the same signal, so that a shell or a supervisor sees how it
 // ended (130, 143 or 129 in a shell).
 //
-// A second stop signal while that orderly end is pending means "now": the handler writes one
-// line saying that what was not yet written is lost and ends the process at once by that second
-// signal. Frames are still whole or absent (each is written under a part name and renamed once
-// whole); a part name a frame was being written under may be left behind. A SIGHUP after a
-// SIGHUP is not a second request: a terminal that closes under a shell hangs up its foreground
-// job twice (the shell passes its hang-up on, and the system sends another when the shell ends).
+// A second SIGINT or SIGTERM while that orderly end is pending means "now": the handler writes
+// one line saying that what was not yet written is lost and ends the process at once by that
+// second signal. Frames are still whole or absent (each is written under a part name and renamed
+// once whole); a part name a frame was being written under may be left behind. A SIGHUP is never
+// such a request, whatever came before it: a terminal that closes under a shell hangs up its
+// foreground job twice (the shell passes its hang-up on, and the system sends another when the
+// shell ends), and a service stop or a closing session can send one after SIGTERM. The run then
+// ends in order, by the first signal.
+
+// A write to a pipe whose reader has gone (`show 2>&1 | tee run.log`, where a Ctrl-C ends tee
+// first) fails instead of ending the process by SIGPIPE: the line is lost, the run ends in order
+// and writes what it writes at its end, and its exit status or stop signal stands. Called first
+// by every program entry that writes files.
+void ignoreBrokenPipe();
 
 // Installs the handler of the three signals for a run. A signal the process was started with
 // ignored (as a shell starts background jobs for SIGINT, or nohup for SIGHUP) stays ignored.

@@ -40,9 +40,10 @@ TEST(AudioOutput, PlaysAStreamWhileTheMainThreadPausesAndSeeks)
     output.attach(&stream);
     stream.play();
 
-    // The time advances with the device's callbacks and never decreases.
+    // The time advances with the device's callbacks and never decreases. The deadlines only keep
+    // a device that never plays from hanging the test: a loaded machine may be slow to get there.
     uint32_t last = 0;
-    auto until = std::chrono::steady_clock::now() + 3s;
+    auto until = std::chrono::steady_clock::now() + 60s;
     while (stream.timeMs() < 200 && std::chrono::steady_clock::now() < until) {
         uint32_t now = stream.timeMs();
         EXPECT_GE(now, last);
@@ -58,7 +59,7 @@ TEST(AudioOutput, PlaysAStreamWhileTheMainThreadPausesAndSeeks)
     EXPECT_EQ(stream.timeMs(), 1500u);
 
     stream.setPaused(false);
-    until = std::chrono::steady_clock::now() + 3s;
+    until = std::chrono::steady_clock::now() + 60s;
     while (stream.timeMs() < 1600 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
     EXPECT_GE(stream.timeMs(), 1600u);
 

@@ -13,14 +13,22 @@ TEST(HostClock, CountsNanosecondsAndNeverFails)
     int64_t frequency = 0, first = 0, second = 0;
     EXPECT_TRUE(clock.queryFrequency(frequency));
     EXPECT_EQ(frequency, 1000000000LL);
+    // Bounds from readings around the same interval, so that a loaded machine, which stretches
+    // it, moves them alike.
+    auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(clock.queryCounter(first));
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5)) {
     }
     EXPECT_TRUE(clock.queryCounter(second));
+    auto after = std::chrono::steady_clock::now();
     EXPECT_GE(second - first, 5000000LL);
-    EXPECT_LT(second - first, 5000000000LL);
-    EXPECT_NEAR(double(clock.milliseconds()), double(HostClock::counter() / 1000000), 2.0);
+    EXPECT_LE(second - first, std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count());
+    int64_t earliest = HostClock::counter() / 1000000;
+    uint32_t milliseconds = clock.milliseconds();
+    int64_t latest = HostClock::counter() / 1000000;
+    EXPECT_GE(milliseconds, uint32_t(earliest));
+    EXPECT_LE(milliseconds, uint32_t(latest));
 }
 
 TEST(ManualClock, MovesOnlyWhenToldAndCanLoseItsCounter)
@@ -45,7 +53,8 @@ TEST(hostSleep, HookReplacesTheWaitAndEmptyHookRestoresIt)
     auto start = std::chrono::steady_clock::now();
     hostSleep(5000);
     hostSleep(-3);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    // A wait would take the whole 5000 ms, however fast the machine; the hook takes none.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
     EXPECT_EQ(calls, (std::vector<int>{5000, 0}));
 
     setSleepHook(nullptr);

@@ -1,12 +1,14 @@
 // The stop signals' handler, with real signals raised in the test process: SIGINT, SIGTERM and
 // SIGHUP post the quit and are remembered, and a signal the process was started with ignored
-// stays ignored. A second stop signal while the run is ending in order ends the process at once
-// by that signal (seen in a child process); once the run's work is done, one is only recorded.
+// stays ignored. A second SIGINT or SIGTERM while the run is ending in order ends the process at
+// once by that signal (seen in a child process), a hang-up never does; once the run's work is
+// done, a signal is only recorded.
 // How the program ends by the signal is shown by the program-level tests.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "core/diagnostics.h"
@@ -39,9 +41,9 @@ TEST_F(HostSignals, StopSignalPostsTheQuit)
     EXPECT_EQ(quitSignal(), 0);
 }
 
-// The ending order when the second signal comes: the first one's orderly end is cut short by
-// the second, whichever the two are, and the process dies of the second after saying what that
-// costs. Only a hang-up repeated is not a second request.
+// The ending order when the second signal comes: the first one's orderly end is cut short by a
+// second SIGINT or SIGTERM, and the process dies of it after saying what that costs. A hang-up
+// is never such a request.
 struct SecondSignal {
     int first;
     int second;
@@ -51,7 +53,7 @@ TEST_F(HostSignals, SecondStopSignalEndsTheProcessAtOnce)
 {
     for (auto [first, second] : {SecondSignal{SIGINT, SIGINT}, SecondSignal{SIGTERM, SIGINT},
                                  SecondSignal{SIGINT, SIGTERM}, SecondSignal{SIGHUP, SIGINT},
-                                 SecondSignal{SIGINT, SIGHUP}}) {
+                                 SecondSignal{SIGHUP, SIGTERM}}) {
         SCOPED_TRACE(std::string(stopSignalName(first)) + " then " + stopSignalName(second));
         std::string line = std::string("WinMain - stopped at once by a second stop signal \\(") +
                            stopSignalName(second) + "\\): what was not yet written is lost";
@@ -66,13 +68,21 @@ TEST_F(HostSignals, SecondStopSignalEndsTheProcessAtOnce)
     }
 }
 
-TEST_F(HostSignals, RepeatedHangUpIsOnlyRecorded)
+// A terminal that closes hangs up twice, and a service stop or a closing session can send a
+// hang-up after SIGTERM: the run goes on ending in order, and by the first signal.
+TEST_F(HostSignals, AHangUpAfterAStopSignalIsOnlyRecorded)
 {
-    installStopSignalHandlers();
-    std::raise(SIGHUP);
-    std::raise(SIGHUP);
-    EXPECT_TRUE(quitPosted());
-    EXPECT_EQ(quitSignal(), SIGHUP);
+    for (int first : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(std::string(stopSignalName(first)) + " then SIGHUP");
+        EXPECT_EXIT(
+            {
+                installStopSignalHandlers();
+                std::raise(first);
+                std::raise(SIGHUP);
+                std::_Exit(quitPosted() && quitSignal() == first ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // Once the run's work is done the process ends by the first signal, and a signal that comes

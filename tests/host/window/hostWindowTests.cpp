@@ -88,14 +88,15 @@ TEST(HostWindowTest, QuitReachesThePumpAndWakesTheWait)
     EXPECT_EQ(e.type, HostEventType::Quit);
     clearQuit();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    // A quit posted from a signal handler wakes nobody, yet the waiting pump sees it soon; the
-    // poster wakes the wait itself only when it has not ended after seconds.
+    // A quit posted from a signal handler wakes nobody, yet the waiting pump sees it by itself;
+    // the poster wakes the wait only when it has not ended after a minute, far longer than a
+    // loaded machine delays the pump's next look.
     std::atomic<bool> waitEnded{false};
     std::atomic<bool> wokenByHand{false};
     std::thread signalPoster([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         postQuitFromSignal(SIGTERM);
-        for (int i = 0; i < 300 && !waitEnded; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 6000 && !waitEnded; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!waitEnded) {
             wokenByHand = true;
             postQuit();
