@@ -341,7 +341,9 @@ TEST(ProgramStopSignal, hangUpWritesWhatTheRunWritesAtItsEnd)
         EXPECT_EQ(run.output.find("stopped at once"), std::string::npos) << run.output;
         bool written = fs::exists(program / c.written);
         EXPECT_TRUE(written) << c.written << " is missing\n" << run.output;
-        if (written) EXPECT_GT(fs::file_size(program / c.written), 0u);
+        if (written) {
+            EXPECT_GT(fs::file_size(program / c.written), 0u);
+        }
     }
 }
 

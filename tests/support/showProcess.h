@@ -13,7 +13,9 @@
 // run without root's rights, so that a folder's permissions hold.
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,8 +59,8 @@ struct ProgramRunOptions {
     // right before it sends the quit: every later write finds no reader. The output up to then
     // is kept.
     bool outputReaderEndsAtQuit = false;
-    // Started by root, the program runs as the user nobody, whom a folder's missing write
-    // permission stops (root writes anyway).
+    // Started by root, the program runs without root's power over permissions, so that a
+    // folder's missing write permission stops it as it stops any other user.
     bool withoutRootRights = false;
     // Environment entries NAME=value for the program, in place of any it would get otherwise.
     std::vector<std::string> environment;
@@ -184,7 +186,14 @@ public:
                 dup2(output, 1);
                 dup2(output, 2);
             }
-            if (options.withoutRootRights && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+            // Root keeps its user, and so reaches the build and the program folder wherever they
+            // are, but loses the capabilities that pass over a file's permissions, for good:
+            // dropped from the bounding set, they do not come back with the exec.
+            if (options.withoutRootRights && geteuid() == 0 &&
+                (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0 ||
+                 prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0) != 0))
+                _exit(126);
             if (options.fileSizeLimit > 0) {
                 // The signal a write beyond the limit raises is ignored: the write fails instead.
                 signal(SIGXFSZ, SIG_IGN);
