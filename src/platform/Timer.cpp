@@ -123,8 +123,9 @@ struct ClockState {
     // where a show that adds up the steps stands when the following begins.
     double lastElapsed = 0.0;
     double lastReading = 0.0;
-    // The line fitted to the stream: its position at the last advancing reading and its rate;
-    // the mean of the errors of the readings taken in, and their mean square about it.
+    // The line fitted to the stream's readings; where the stream stood at the last advancing
+    // reading and its rate; the mean of the errors of the readings taken in, and their mean
+    // square about it.
     LineFit fit;
     double position = 0.0;
     double rate = 1.0;
