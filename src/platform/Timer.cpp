@@ -81,18 +81,18 @@ struct LineFit {
         sumP += distance * weight;
         sumUP += distance * sumU;
     }
+    // Of the normal equations; 0 or less while the readings tell no rate.
+    double determinant() const { return weight > 0.0 ? weight * (sumUU + priorWeight) - sumU * sumU : 0.0; }
     double rate() const
     {
-        double determinant = weight * (sumUU + priorWeight) - sumU * sumU;
-        if (weight <= 0.0 || determinant <= 0.0) return priorRate;
-        return std::max(0.0, (weight * (sumUP + priorWeight * priorRate) - sumU * sumP) / determinant);
+        if (determinant() <= 0.0) return priorRate;
+        return std::max(0.0, (weight * (sumUP + priorWeight * priorRate) - sumU * sumP) / determinant());
     }
     // How far the rate is known, for readings of the mean square error `spread`.
     double rateVariance(double spread) const
     {
-        double determinant = weight * (sumUU + priorWeight) - sumU * sumU;
-        if (weight <= 0.0 || determinant <= 0.0) return 1.0;
-        return spread * weight / determinant;
+        if (determinant() <= 0.0) return 1.0;
+        return spread * weight / determinant();
     }
     // The line at the last reading.
     double position(double lineRate) const { return (sumP - lineRate * sumU) / weight; }
@@ -231,6 +231,16 @@ void lockOn(double readingVariance)
     state.outlierSide = 0;
 }
 
+// The following goes on from the reading `ms`: no stand and no reading held back before it.
+void followFrom(unsigned ms)
+{
+    state.following = true;
+    state.lastMs = ms;
+    state.stoodFor = 0.0;
+    state.standing = false;
+    state.outlierSide = 0;
+}
+
 // The line moves to `reading`, keeping its rate.
 void moveLineTo(double reading)
 {
@@ -345,12 +355,9 @@ double getFrameTime()
     if (!state.following) {
         // The steps start from the demo time of the reading before this one; the fit locks on
         // from this reading, at the rate it last had.
-        state.following = true;
+        followFrom(ms);
         state.stepTime = before;
         state.position = ms * 0.001;
-        state.lastMs = ms;
-        state.stoodFor = 0.0;
-        state.standing = false;
         lockOn(state.spread);
         state.fit.add(0.0, state.position);
     } else if (counterStep > 0.0) {
@@ -412,12 +419,8 @@ void resync(double elapsed)
             lockOn(state.spread);
             state.position = position;
         }
-        state.following = true;
+        followFrom(ms);
         state.stepTime = position;
-        state.lastMs = ms;
-        state.stoodFor = 0.0;
-        state.standing = false;
-        state.outlierSide = 0;
     } else if (state.resyncPending) {
         state.offset = -elapsed;
         state.resyncPending = false;
