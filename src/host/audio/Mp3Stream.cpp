@@ -13,6 +13,13 @@ namespace {
 
 constexpr int bytesPerFrame = Mp3Stream::channels * 2;
 constexpr int64_t bufferNanoseconds = int64_t(Mp3Stream::bufferFrames) * 1000000000LL / Mp3Stream::sampleRate;
+// A pull that starts within this of the end of the one before belongs to its burst.
+constexpr int64_t burstGap = bufferNanoseconds / 4;
+// The pace a device is taken to play at before it was measured, in frames per nanosecond, and
+// how far from it a measure may lie; a new burst's measure weighs paceBlend.
+constexpr double nominalPace = double(Mp3Stream::sampleRate) / 1e9;
+constexpr double paceRange = 8.0;
+constexpr double paceBlend = 0.5;
 
 mpg123_ssize_t readBytes(void* handle, void* buffer, size_t bytes)
 {
@@ -105,7 +112,13 @@ void Mp3Stream::closeLocked()
     length = 0;
     position = 0;
     lastPull = 0;
+    burstStart = 0;
+    burstFrames = 0;
+    pace = 0.0;
+    heardBase = 0;
+    heardStart = 0;
     floorMs = 0;
+    loopPending = false;
 }
 
 bool Mp3Stream::isOpen()
@@ -120,7 +133,9 @@ void Mp3Stream::play()
     if (!decoder) return;
     seekFramesLocked(0);
     floorMs = 0;
-    lastPull = 0;
+    heardBase = position;
+    heardStart = 0;
+    loopPending = false;
     playing = true;
     paused = false;
 }
@@ -130,11 +145,14 @@ void Mp3Stream::setPaused(bool pause)
     std::lock_guard<std::mutex> lock(mutex);
     if (!decoder || paused == pause) return;
     if (pause) {
-        // Freeze at what the clock may already have been told, so the time never goes back.
+        // Freeze where the device plays, at what the clock may already have been told, so the
+        // time never goes back. What the device pulled beyond it still plays; the next pull
+        // after the resume goes on from there.
         floorMs = timeMsLocked();
+        heardBase = heardFramesLocked();
+        heardStart = 0;
     }
     paused = pause;
-    lastPull = 0;
 }
 
 void Mp3Stream::setVolume(int value)
@@ -169,15 +187,26 @@ uint32_t Mp3Stream::timeMs()
     return ms;
 }
 
+long long Mp3Stream::heardFramesLocked()
+{
+    if (!playing) return position;
+    if (heardStart == 0) return heardBase;
+    double played = double(now() - heardStart) * (pace > 0.0 ? pace : nominalPace);
+    return heardBase + std::clamp((long long)played, 0LL, position - heardBase);
+}
+
 uint32_t Mp3Stream::timeMsLocked()
 {
     if (!decoder) return 0;
-    long long ms = framesToMs(position);
-    if (playing && !paused && lastPull != 0) {
-        int64_t advance = std::clamp<int64_t>(now() - lastPull, 0, bufferNanoseconds);
-        // The advance adds to the exact position, not to its truncated milliseconds.
-        ms = (position * 1000000000LL / sampleRate + advance) / 1000000;
+    long long heard = heardFramesLocked();
+    if (heard < 0) {
+        // The device still plays the end of the stream before it started again.
+        heard += length;
+    } else if (loopPending) {
+        floorMs = 0;
+        loopPending = false;
     }
+    long long ms = heard > 0 ? framesToMs(heard) : 0;
     if (!looping) ms = std::min<long long>(ms, framesToMs(length));
     if (playing && ms < floorMs) ms = floorMs;
     return uint32_t(ms);
@@ -193,7 +222,9 @@ void Mp3Stream::setTimeMs(long long ms)
     long long frame = ms == framesToMs(length) ? length : std::min(length, (ms * sampleRate + 999) / 1000);
     seekFramesLocked(frame);
     floorMs = std::min<uint32_t>(uint32_t(ms), framesToMs(position));
-    lastPull = 0;
+    heardBase = position;
+    heardStart = 0;
+    loopPending = false;
 }
 
 uint32_t Mp3Stream::lengthMs()
@@ -211,7 +242,7 @@ long long Mp3Stream::lengthFrames()
 bool Mp3Stream::hasEnded()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return decoder && !looping && position >= length;
+    return decoder && !looping && position >= length && heardFramesLocked() >= length;
 }
 
 void Mp3Stream::seekFramesLocked(long long frame)
@@ -240,8 +271,27 @@ void Mp3Stream::pull(int16_t* out, int frames)
 {
     if (frames <= 0) return;
     std::lock_guard<std::mutex> lock(mutex);
+    int64_t start = now();
+    double devicePace = pace > 0.0 ? pace : nominalPace;
+    bool newBurst = lastPull == 0 || start - lastPull > burstGap;
+    if (newBurst) {
+        // The burst before took the time since it began: the device's pace.
+        if (burstStart != 0 && burstFrames > 0 && start > burstStart) {
+            double measured = std::clamp(double(burstFrames) / double(start - burstStart), nominalPace / paceRange,
+                                         nominalPace * paceRange);
+            pace = pace > 0.0 ? pace + (measured - pace) * paceBlend : measured;
+            devicePace = pace;
+        }
+        burstStart = start;
+        burstFrames = 0;
+    }
     int filled = 0;
     if (decoder && playing && !paused) {
+        // What this burst pulls of the stream plays from where the device stands in the burst.
+        if (newBurst || heardStart == 0) {
+            heardBase = position;
+            heardStart = burstStart + int64_t(double(burstFrames) / devicePace);
+        }
         bool wrapped = false;
         while (filled < frames) {
             // Never past the counted length, however many frames the decoder would still give.
@@ -255,8 +305,11 @@ void Mp3Stream::pull(int16_t* out, int frames)
             }
             // A stream that gives nothing right after starting again would loop for ever.
             if (!looping || wrapped) break;
+            // The frames pulled before the start count from the new start backwards.
+            heardBase -= position;
             seekFramesLocked(0);
-            floorMs = 0;
+            heardBase += position;
+            loopPending = true;
             wrapped = true;
         }
         if (!looping && filled < frames) position = length;
@@ -264,9 +317,10 @@ void Mp3Stream::pull(int16_t* out, int frames)
         if (volume != 255) {
             for (int i = 0; i < filled * channels; ++i) out[i] = int16_t(int(out[i]) * volume / 255);
         }
-        lastPull = now();
     }
     if (filled < frames) std::memset(out + filled * channels, 0, size_t(frames - filled) * bytesPerFrame);
+    burstFrames += frames;
+    lastPull = now();
 }
 
 void Mp3Stream::setTimeSource(int64_t (*nowNanoseconds)())

@@ -20,8 +20,7 @@ public:
 
     static constexpr int sampleRate = 44100;
     static constexpr int channels = 2;
-    // Frames the device asks for per callback; the clock's advance between callbacks is
-    // limited to one such buffer.
+    // Frames the device asks for per callback.
     static constexpr int bufferFrames = 1024;
 
     Mp3Stream();
@@ -44,15 +43,20 @@ public:
     bool isPaused();
     bool isPlaying();
 
-    // Position in milliseconds: the frames consumed at the last pull, advanced by the
-    // wall-clock time since that pull by at most one buffer; never decreasing while playing,
-    // frozen while paused.
+    // Position in milliseconds: where the device plays now, as near as the stream can know it.
+    // A device plays what it pulled from the start of its pull until its next one, and it may
+    // pull several buffers back to back (a burst, as a sound server with a large period does):
+    // the position is the one before the last burst plus the wall-clock time since it began, at
+    // the device's pace, spread over the time until the next burst is due (measured from burst
+    // to burst). It is never ahead of what was pulled, never decreases while playing, and is
+    // frozen while paused; after a play, a seek or a resume it stands where the stream was put
+    // until the next pull.
     uint32_t timeMs();
     // Clamped to 0..length; the length in milliseconds, or more, is the end itself.
     void setTimeMs(long long ms);
     uint32_t lengthMs();
     long long lengthFrames();
-    // A stream that does not loop has played to its end (it then gives silence).
+    // A stream that does not loop has been played to its end (it then gives silence).
     bool hasEnded();
 
     // Fills frames interleaved stereo frames: silence while paused, not playing or closed.
@@ -67,6 +71,9 @@ public:
 private:
     void closeLocked();
     uint32_t timeMsLocked();
+    // Where the device plays now, in frames of the stream; below 0 while it still plays the end
+    // of the stream before a loop started again.
+    long long heardFramesLocked();
     int64_t now() const;
     // Decodes up to frames frames into out; 0 at the end of the data.
     int decodeLocked(int16_t* out, int frames);
@@ -83,10 +90,21 @@ private:
     long long length = 0;
     // Frames consumed so far: the position of the decoder in output frames.
     long long position = 0;
-    // Wall-clock time of the last pull that consumed frames, or of the last play, seek or
-    // resume; 0 while none.
+    // The device's pulls, timed whether or not the stream plays: the wall-clock end of the last
+    // pull (0 before the first), the start of the burst it belonged to and the frames the burst
+    // has pulled, and the device's pace in frames per nanosecond, measured from burst to burst.
     int64_t lastPull = 0;
-    // The smallest time the next timeMs may report, so that it never goes back.
+    int64_t burstStart = 0;
+    long long burstFrames = 0;
+    double pace = 0.0;
+    // Where the device plays: the frames of the stream before what it pulled in its current
+    // burst, and when that began to play; heardStart 0 while nothing was pulled since the last
+    // play, seek or resume, and the device plays at heardBase.
+    long long heardBase = 0;
+    int64_t heardStart = 0;
+    // The smallest time the next timeMs may report, so that it never goes back; a looping
+    // stream that started again lets it go back once the device plays the new start.
     uint32_t floorMs = 0;
+    bool loopPending = false;
     int64_t (*timeSource)() = nullptr;
 };

@@ -41,6 +41,9 @@ std::vector<int16_t> pullFrames(Mp3Stream& stream, int frames)
     return out;
 }
 
+// The wall clock moves on by the time the frames take to play.
+void playFor(long long frames) { fakeNow += frames * 1000000000LL / 44100; }
+
 TEST(Mp3Stream, LengthIsExactForEveryInputFormat)
 {
     struct Case {
@@ -79,43 +82,100 @@ TEST(Mp3Stream, DataThatDoesNotDecodeFailsTheOpen)
 TEST(Mp3Stream, SilentAndStillUntilPlayedAndWhilePaused)
 {
     ToneStream tone(44100);
-    EXPECT_EQ(peak(pullFrames(tone.stream, 1024)), 0);
+    // A device that pulls a buffer every buffer's time.
+    auto pullAndPlay = [&] {
+        std::vector<int16_t> out = pullFrames(tone.stream, 1024);
+        playFor(1024);
+        return out;
+    };
+    EXPECT_EQ(peak(pullAndPlay()), 0);
     EXPECT_EQ(tone.stream.timeMs(), 0u);
 
     tone.stream.play();
-    EXPECT_GT(peak(pullFrames(tone.stream, 1024)), 8000);
+    EXPECT_GT(peak(pullAndPlay()), 8000);
     EXPECT_EQ(tone.stream.timeMs(), 1024u * 1000 / 44100);
 
+    // Paused 10 ms into the next buffer: the time stands there while the device plays silence.
+    EXPECT_GT(peak(pullFrames(tone.stream, 1024)), 8000);
     fakeNow += 10 * millisecond;
     uint32_t atPause = tone.stream.timeMs();
+    EXPECT_EQ(atPause, 1024u * 1000 / 44100 + 10);
     tone.stream.setPaused(true);
-    EXPECT_EQ(peak(pullFrames(tone.stream, 1024)), 0);
-    fakeNow += 500 * millisecond;
+    playFor(1024);
+    fakeNow -= 10 * millisecond;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(peak(pullAndPlay()), 0);
     EXPECT_EQ(tone.stream.timeMs(), atPause);
 
+    // After the resume the time goes on from the end of what was pulled before the pause, which
+    // the device played out meanwhile.
     tone.stream.setPaused(false);
     EXPECT_EQ(tone.stream.timeMs(), atPause);
-    EXPECT_GT(peak(pullFrames(tone.stream, 1024)), 8000);
-    EXPECT_EQ(tone.stream.timeMs(), 2048u * 1000 / 44100);
+    EXPECT_GT(peak(pullAndPlay()), 8000);
+    EXPECT_EQ(tone.stream.timeMs(), 3072u * 1000 / 44100);
 }
 
-TEST(Mp3Stream, TimeAdvancesByTheWallClockAtMostOneBufferAndNeverBack)
+// The position is where the device plays: what it pulled plays from the start of its pull until
+// its next one, at the pace it pulls; pulls back to back are one burst.
+TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
+{
+    struct Case {
+        const char* what;
+        int pulls;        // buffers pulled back to back
+        double interval;  // between bursts, in buffers' time
+    } cases[] = {
+        {"one buffer at a time", 1, 1.0},
+        {"bursts of four buffers", 4, 4.0},
+        {"bursts of eight buffers", 8, 8.0},
+        {"a device at half speed", 1, 2.0},
+        {"bursts of two at 1.5 times the speed", 2, 2.0 / 1.5},
+    };
+    constexpr double buffer = 1024.0 / 44100.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToneStream tone(44100 * 4);
+        tone.stream.play();
+        int64_t begin = fakeNow;
+        uint32_t last = 0;
+        for (int burst = 0; burst < 12; ++burst) {
+            int64_t burstAt = begin + int64_t(burst * c.interval * buffer * 1e9);
+            fakeNow = burstAt;
+            for (int k = 0; k < c.pulls; ++k) {
+                pullFrames(tone.stream, 1024);
+                fakeNow += 50000;  // 0.05 ms to decode each
+            }
+            // Through the burst, where the device plays: from the position before the burst, at
+            // the pace of the bursts before; never ahead of what was pulled, never back.
+            for (double into : {0.1, 0.3, 0.5, 0.7, 0.9, 1.0}) {
+                fakeNow = burstAt + int64_t(into * c.interval * buffer * 1e9);
+                double plays = (burst + into) * c.pulls * buffer;
+                uint32_t ms = tone.stream.timeMs();
+                EXPECT_GE(ms, last) << "burst " << burst << " at " << into;
+                EXPECT_LE(ms, uint32_t((burst + 1) * c.pulls * buffer * 1000.0)) << "burst " << burst;
+                // The pace is known from the second burst on.
+                if (burst >= 1) {
+                    EXPECT_NEAR(ms * 0.001, plays, 0.0015) << "burst " << burst << " at " << into;
+                }
+                last = ms;
+            }
+        }
+    }
+}
+
+TEST(Mp3Stream, TimeStandsWhereTheDeviceStopsPulling)
 {
     ToneStream tone(44100);
     tone.stream.play();
-    pullFrames(tone.stream, 1024);  // 23.2 ms consumed
-    EXPECT_EQ(tone.stream.timeMs(), 23u);
+    pullFrames(tone.stream, 1024);
+    playFor(1024);
+    pullFrames(tone.stream, 1024);  // 46.4 ms pulled
     fakeNow += 10 * millisecond;
     EXPECT_EQ(tone.stream.timeMs(), 33u);
     fakeNow += 100 * millisecond;
-    EXPECT_EQ(tone.stream.timeMs(), 46u);  // one buffer, 23.2 ms, at most
-
+    EXPECT_EQ(tone.stream.timeMs(), 46u);  // all that was pulled, no more
     // A short pull after a late one must not make the time go back.
-    pullFrames(tone.stream, 100);  // 25.5 ms consumed
+    pullFrames(tone.stream, 100);
     EXPECT_EQ(tone.stream.timeMs(), 46u);
-    fakeNow += 20 * millisecond;
-    EXPECT_EQ(tone.stream.timeMs(), 46u);
-    fakeNow += 10 * millisecond;
+    playFor(1024);
     EXPECT_EQ(tone.stream.timeMs(), 48u);
 }
 
@@ -138,6 +198,8 @@ TEST(Mp3Stream, SeekIsClampedToTheStream)
     tone.stream.setTimeMs(500);
     tone.stream.setPaused(false);
     EXPECT_GT(peak(pullFrames(tone.stream, 1024)), 8000);
+    EXPECT_EQ(tone.stream.timeMs(), 500u);
+    playFor(1024);
     EXPECT_EQ(tone.stream.timeMs(), uint32_t((500 * 441 / 10 + 1024) * 1000 / 44100));
 }
 
@@ -167,6 +229,11 @@ TEST(Mp3Stream, EndOfANonLoopingStreamGivesSilenceAtItsLength)
     std::vector<int16_t> out = pullFrames(tone.stream, 12000);
     EXPECT_GT(peak(std::vector<int16_t>(out.begin(), out.begin() + 2 * 9000)), 8000);
     EXPECT_EQ(peak(std::vector<int16_t>(out.begin() + 2 * 10010, out.end())), 0);
+    // Ended once the device has played it to its end.
+    EXPECT_FALSE(tone.stream.hasEnded());
+    playFor(9990);
+    EXPECT_FALSE(tone.stream.hasEnded());
+    playFor(20);
     EXPECT_TRUE(tone.stream.hasEnded());
     uint32_t end = tone.stream.lengthMs();
     EXPECT_EQ(tone.stream.timeMs(), end);
@@ -182,6 +249,12 @@ TEST(Mp3Stream, LoopingStreamStartsAgainAtTheEnd)
     std::vector<int16_t> out = pullFrames(tone.stream, 12000);
     EXPECT_GT(peak(std::vector<int16_t>(out.begin() + 2 * 10500, out.end())), 8000);
     EXPECT_FALSE(tone.stream.hasEnded());
+    // Where the device plays starts again from 0 with the stream.
+    playFor(9000);
+    EXPECT_NEAR(double(tone.stream.timeMs()), 9000 * 1000.0 / 44100, 1.0);
+    playFor(2000);
+    EXPECT_NEAR(double(tone.stream.timeMs()), 1000 * 1000.0 / 44100, 1.0);
+    playFor(2000);
     EXPECT_NEAR(double(tone.stream.timeMs()), 2000 * 1000.0 / 44100, 1.0);
 }
 
@@ -220,6 +293,7 @@ TEST(Mp3Stream, DamagedFileEndsWhereTheScanPutTheEnd)
         // Played from the start, nothing sounds past the counted length; a loop starts again
         // there.
         int last = lastSoundFrame(pullFrames(stream, int(length) + 4096));
+        playFor(length + 4096);
         if (!loop) EXPECT_LE(last, int(length));
         EXPECT_EQ(stream.timeMs(), loop ? uint32_t(4096 * 1000 / 44100) : end);
 
@@ -229,6 +303,7 @@ TEST(Mp3Stream, DamagedFileEndsWhereTheScanPutTheEnd)
             EXPECT_EQ(stream.timeMs(), end);
             EXPECT_EQ(stream.hasEnded(), !loop);
             std::vector<int16_t> after = pullFrames(stream, 2048);
+            playFor(2048);
             if (loop) {
                 // Starts again at once, from the beginning.
                 EXPECT_GT(peak(std::vector<int16_t>(after.begin(), after.begin() + 256)), 3000);
