@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "host/process/hostClock.h"
 #include "platform/SoundSystem.h"
@@ -14,12 +15,20 @@ namespace {
 // the older ones fading over fitMemory: a fresh fit follows the stream from its first readings,
 // a fit that stays locked averages the jitter of many. The line gives the stream's rate; where
 // the stream stands follows an offset of the readings from the line sooner, as far as their
-// jitter lets it, since a device loses a few milliseconds now and then. A reading far from the
-// line (beyond outlierFactor times the error expected of it, and at least minimumOutlier) is
-// held back: alone it was a stray reading and counts as any other; a second one on the same
-// side means that the stream jumped or goes at another pace, and the fit locks on afresh from
-// the two. A reading that stands is a stream that stands: the line waits there and goes on from
-// it at the rate it had, so a stall is not taken for a slower pace.
+// jitter lets it, since a device loses a few milliseconds now and then.
+//
+// The rules that look at single readings work at the scale the readings show. A reading far from
+// the line (beyond outlierFactor times the error expected of it, and at least minimumOutlier) is
+// held back with the others that follow it on the same side. While the readings come back within
+// the limit, the run was the readings' own scatter: each of its readings counts as any other,
+// and their errors widen the limit to that scatter. A run that goes on until it tells a rate of
+// its own (known within confirmedRateError) means that the stream jumped or goes at another pace,
+// and the fit locks on afresh from its readings. A reading that stands while the line runs on
+// past a stall distance is a stream that stands: what the stand's readings told is undone, and
+// the line waits there and goes on from it at the rate it had. When the readings then make up
+// the stand at once, it was the readings' granularity (a device that pulls its sound in bursts
+// reads as a staircase): the stand's readings count after all, and stands up to that length are
+// not taken for a stall while they keep coming.
 //
 // The steps run at the line's rate and close the gap between their sum and the stream over
 // about followTime, a share of the gap below 1 whatever the length of the frame, so the picture
@@ -34,17 +43,33 @@ constexpr double fitMemory = 8.0;
 constexpr double positionDrift = 0.002 * 0.002;
 constexpr double outlierFactor = 4.0;
 constexpr double minimumOutlier = 0.008;
+// An error of a held-back reading counts towards the spread up to this many times the limit.
+constexpr double heldErrorLimit = 2.0;
 // The readings' spread (root mean square error) assumed before any was measured, and the time
 // over which the measured one follows them.
 constexpr double initialSpread = 0.01;
 constexpr double spreadTime = 1.0;
-// How far the rate is known before the fit has readings: the rate the fit locked on with weighs
-// as much as readings of this spread of rates.
+// The offset follows the readings at least over this time.
+constexpr double offsetFollowTime = 4.0;
+// How far the rate is known before the fit has readings: the rate the fit had weighs as much as
+// readings of the spread would that give it within rateUncertainty.
 constexpr double rateUncertainty = 0.25;
+// A run of held-back readings is a disturbance when they lie on a line of their own that tells
+// its rate this well, or when it lasts confirmedSpan.
+constexpr double confirmedRateError = 0.05;
+constexpr double confirmedSpan = 0.25;
 // The spread of readings in whole milliseconds.
 constexpr double millisecondVariance = 0.001 * 0.001 / 12.0;
-// A reading that stands while the line would have moved this far is a stream that stands.
+// A reading that stands while the line would have moved this far is a stream that stands; after
+// stands that the readings made up at once, it must also stand stallShare times as long as those,
+// which are remembered over grainMemory.
 constexpr double standingDistance = 0.02;
+constexpr double stallShare = 1.5;
+constexpr double grainMemory = 8.0;
+// The readings a run or a stand keeps at most; a stand that outlasts them is a stall.
+constexpr size_t heldReadings = 1024;
+// A gap this small is closed: after the stream's end the steps are the counter's again.
+constexpr double closedGap = 1e-9;
 
 // A weighted least-squares line through readings (u, p), u the counter time relative to the
 // last reading, with a prior rate weighing priorWeight.
@@ -75,6 +100,15 @@ struct LineFit {
         sumP += p;
         sumUP += u * p;
     }
+    // Takes in the readings of another fit over the same times.
+    void merge(const LineFit& other)
+    {
+        weight += other.weight;
+        sumU += other.sumU;
+        sumUU += other.sumUU;
+        sumP += other.sumP;
+        sumUP += other.sumUP;
+    }
     // Every reading moved by `distance`: the line moves, its rate stays.
     void shift(double distance)
     {
@@ -98,6 +132,51 @@ struct LineFit {
     double position(double lineRate) const { return (sumP - lineRate * sumU) / weight; }
 };
 
+// A reading kept for later: how long before the latest reading it was taken (counter seconds),
+// where the stream stood, its error against the line then, and the frame it ended.
+struct HeldReading {
+    double age;
+    double position;
+    double error;
+    double step;
+};
+
+// What the steps know of the stream: the line fitted to its readings, where the stream stood at
+// the last reading and its rate, the mean of the errors of the readings taken in and their mean
+// square about it, the readings' offset from the line and how far it is known as a variance, and
+// a run of readings held back on one side of the line (runSide 0: none).
+struct Estimate {
+    LineFit fit;
+    double position = 0.0;
+    double rate = 1.0;
+    double spread = initialSpread * initialSpread;
+    double errorMean = 0.0;
+    double lineOffset = 0.0;
+    double offsetVariance = 0.0;
+    int runSide = 0;
+    std::vector<HeldReading> run;
+    // Where the line put the run's first reading and the rate it had; whether the run holds a
+    // jump beyond the spread limit.
+    double runFrom = 0.0;
+    double runRate = 1.0;
+    bool runJumped = false;
+    // Counter time since the fit locked on, and the fit as it was before, while a jump that the
+    // readings make again can show that the lock-on was their granularity.
+    double locked = 0.0;
+    LineFit former;
+
+    // Time moves on by `step`: the line runs on, every reading is older.
+    void age(double step)
+    {
+        locked += step;
+        fit.age(step, std::exp(-step / fitMemory));
+        former.age(step, std::exp(-step / fitMemory));
+        position += rate * step;
+        runFrom += runRate * step;
+        for (HeldReading& held : run) held.age += step;
+    }
+};
+
 struct ClockState {
     bool fixed = false;
     double fixedTime = 0.0;
@@ -116,31 +195,37 @@ struct ClockState {
     int64_t millisecondWraps = 0;
 
     // The frame steps following the stream. stepTime is where the steps have brought the show,
-    // on the stream's scale, since the following began.
+    // on the stream's scale, since the following began; position is where they head for: the
+    // estimate of the stream, or where it stands while it stalls.
     bool following = false;
     double stepTime = 0.0;
+    double position = 0.0;
     // The elapsed counter time and the demo time of the last advancing reading; the latter is
     // where a show that adds up the steps stands when the following begins.
     double lastElapsed = 0.0;
     double lastReading = 0.0;
-    // The line fitted to the stream's readings; where the stream stood at the last advancing
-    // reading and its rate; the mean of the errors of the readings taken in, and their mean
-    // square about it.
-    LineFit fit;
-    double position = 0.0;
-    double rate = 1.0;
-    double spread = initialSpread * initialSpread;
-    double errorMean = 0.0;
-    // The readings' offset from the line, and how far it is known as a variance.
-    double lineOffset = 0.0;
-    double offsetVariance = 0.0;
-    // The last reading, and how long it has stood; standing: the stream stands there.
+    // The elapsed time of a re-anchoring since the last advancing reading, -1 when none: the show
+    // stood where the stream was put, so the step after it runs from there.
+    double resyncedAt = -1.0;
+    // The position a re-anchoring put the stream at, while the stream still stands there (-1
+    // otherwise), and how long it has stood since: the device plays what it took before until it
+    // takes the stream from there, and the show waits with it.
+    long long putAt = -1;
+    double waitedFor = 0.0;
+    // The stream has ended while the steps followed it: they still close the gap that was open,
+    // with the stream's place running on with the counter.
+    bool closing = false;
+    Estimate estimate;
+    // The last reading, and how long it has stood; the readings of the stand, and the estimate
+    // as it was before it, run on to now. standing: the stand is taken for a stall.
     unsigned lastMs = 0;
     double stoodFor = 0.0;
     bool standing = false;
-    // A reading held back as an outlier: its side (0: none) and position.
-    int outlierSide = 0;
-    double outlierPosition = 0.0;
+    std::vector<HeldReading> stand;
+    // The longest stand, as a distance on the line, that the readings made up at once, and the
+    // largest jump of the stream that a run locked on to, fading over grainMemory.
+    double grainStand = 0.0;
+    double grainJump = 0.0;
 };
 
 // The sound system's stream.
@@ -218,117 +303,353 @@ double reading(bool advance)
 
 // The fit locks on afresh: no reading of before counts, nothing is held back. The rate it had
 // counts as readings of the mean square error `readingVariance` would that give it within
-// rateUncertainty: at the start or after a seek the readings' spread, after a change of pace
-// no more than the readings' resolution, so that readings too close together to tell a rate
-// (whole milliseconds a millisecond apart) cannot throw it.
+// rateUncertainty.
 void lockOn(double readingVariance)
 {
-    state.fit = LineFit();
-    state.fit.priorRate = state.rate;
-    state.fit.priorWeight = std::max(readingVariance, millisecondVariance) / (rateUncertainty * rateUncertainty);
-    state.lineOffset = 0.0;
-    state.offsetVariance = 0.0;
-    state.outlierSide = 0;
+    Estimate& e = state.estimate;
+    e.fit = LineFit();
+    e.fit.priorRate = e.rate;
+    e.fit.priorWeight = std::max(readingVariance, millisecondVariance) / (rateUncertainty * rateUncertainty);
+    e.lineOffset = 0.0;
+    e.offsetVariance = 0.0;
+    e.errorMean = 0.0;
+    e.run.clear();
+    e.runSide = 0;
+    e.locked = 0.0;
 }
 
 // The following goes on from the reading `ms`: no stand and no reading held back before it.
 void followFrom(unsigned ms)
 {
     state.following = true;
+    state.closing = false;
     state.lastMs = ms;
     state.stoodFor = 0.0;
     state.standing = false;
-    state.outlierSide = 0;
+    state.stand.clear();
+    state.estimate.run.clear();
+    state.estimate.runSide = 0;
 }
 
 // The line moves to `reading`, keeping its rate.
-void moveLineTo(double reading)
+void moveLineTo(Estimate& e, double reading)
 {
-    if (state.fit.weight > 0.0) state.fit.shift(reading - state.fit.position(state.rate));
-    state.position = reading;
-    state.lineOffset = 0.0;
-    state.offsetVariance = 0.0;
+    if (e.fit.weight > 0.0) e.fit.shift(reading - e.fit.position(e.rate));
+    e.position = reading;
+    e.lineOffset = 0.0;
+    e.offsetVariance = 0.0;
+}
+
+// The error expected of a reading `step` after the last one: its own spread and how far the line
+// is known; a reading beyond the limit is held back.
+double outlierLimit(const Estimate& e, double step, bool withJumps = true)
+{
+    double expected = e.spread + e.offsetVariance + e.fit.rateVariance(e.spread) * step * step;
+    if (e.fit.weight > 0.0) expected += e.spread / e.fit.weight;
+    double limit = std::max(minimumOutlier, outlierFactor * std::sqrt(expected));
+    return withJumps ? std::max(limit, stallShare * state.grainJump) : limit;
+}
+
+// Takes a reading into the spread and the offset and, unless it stood, into the line.
+void takeIn(Estimate& e, const HeldReading& reading, bool intoLine = true)
+{
+    // The spread is taken about the errors' mean: errors that stay on one side are the line
+    // losing the stream, not jitter, and must not raise the limit that would catch it.
+    double blend = 1.0 - std::exp(-reading.step / spreadTime);
+    e.errorMean += (reading.error - e.errorMean) * blend;
+    double deviation = reading.error - e.errorMean;
+    e.spread = std::max(millisecondVariance, e.spread + (deviation * deviation - e.spread) * blend);
+    if (intoLine) {
+        e.fit.add(-reading.age, reading.position);
+        e.rate = e.fit.rate();
+    }
+    // The position follows the readings faster than the line, as a stream that loses a few
+    // milliseconds now and then (a late device) is expected to: an offset of the readings from
+    // the line is followed, the less the more the readings jitter. The readings that stood in a
+    // staircase, which the line does not take in, count as much as the others: the offset is at
+    // least the mean of the readings' offsets since the fit locked on, or over offsetFollowTime.
+    double line = e.fit.position(e.rate);
+    e.offsetVariance += positionDrift * reading.step;
+    double share = e.offsetVariance / (e.offsetVariance + e.spread);
+    share = std::max(share, reading.step / std::clamp(e.locked, reading.step, offsetFollowTime));
+    e.lineOffset += share * (reading.position - (line - e.rate * reading.age) - e.lineOffset);
+    e.offsetVariance *= 1.0 - share;
+    e.position = line + e.lineOffset;
+}
+
+// The run held back was the readings' own scatter: each of its readings counts as it was, so
+// that the readings on one side of the line do not count less than those on the other.
+void releaseRun(Estimate& e)
+{
+    for (const HeldReading& held : e.run) takeIn(e, held);
+    e.run.clear();
+    e.runSide = 0;
+}
+
+// The line through the held-back run: its rate, where it stands at the latest reading, and the
+// mean square of the run's readings about it.
+struct RunLine {
+    double rate = 0.0;
+    double position = 0.0;
+    double scatter = 0.0;
+    double span = 0.0;
+    double spanUU = 0.0;
+};
+
+RunLine lineThrough(const std::vector<HeldReading>& run)
+{
+    RunLine line;
+    double n = double(run.size());
+    double meanU = 0.0, meanP = 0.0;
+    for (const HeldReading& held : run) {
+        meanU -= held.age / n;
+        meanP += held.position / n;
+    }
+    double spanUU = 0.0, spanUP = 0.0;
+    for (const HeldReading& held : run) {
+        spanUU += (-held.age - meanU) * (-held.age - meanU);
+        spanUP += (-held.age - meanU) * (held.position - meanP);
+    }
+    line.spanUU = spanUU;
+    line.rate = spanUU > 0.0 ? spanUP / spanUU : 0.0;
+    line.position = meanP - line.rate * meanU;
+    for (const HeldReading& held : run) {
+        double residual = held.position - meanP - line.rate * (-held.age - meanU);
+        line.scatter += residual * residual / std::max(1.0, n - 2.0);
+    }
+    line.span = run.front().age - run.back().age;
+    return line;
+}
+
+// The run is a disturbance: three readings or more on a line of their own that tells its rate
+// within confirmedRateError, as a stream that jumped or goes at another pace gives, or a run
+// that lasts confirmedSpan whatever its shape, as readings do that a line in the wrong place
+// leaves on one side.
+bool runIsADisturbance(const Estimate& e)
+{
+    if (e.run.size() < 2) return false;
+    RunLine line = lineThrough(e.run);
+    if (line.span >= confirmedSpan) return true;
+    return e.run.size() >= 3 &&
+           std::max(line.scatter, millisecondVariance) <= confirmedRateError * confirmedRateError * line.spanUU;
+}
+
+// The stream jumped or goes at another pace: the fit locks on afresh from the run, with the rate
+// it had weighing as readings of the run's scatter would.
+void lockOnToRun(Estimate& e)
+{
+    std::vector<HeldReading> run = std::move(e.run);
+    RunLine line = lineThrough(run);
+    // How far the stream jumped at the reading before the run, against the line as it was
+    // then: readings that jump by as much again are taken for their granularity while such
+    // jumps keep coming. A change of pace between the two jumps by nothing; a jump beyond the
+    // spread limit is the stream's own.
+    if (!e.runJumped) {
+        double age = run.front().age + run.front().step;
+        double jumped = (line.position - line.rate * age) - (e.runFrom - e.runRate * age);
+        state.grainJump = std::max(state.grainJump, std::abs(jumped));
+    }
+    LineFit former = e.runJumped ? LineFit() : e.fit;
+    lockOn(line.scatter);
+    e.former = former;
+    for (const HeldReading& r : run) e.fit.add(-r.age, r.position);
+    e.rate = e.fit.rate();
+    e.position = e.fit.position(e.rate);
+}
+
+// A run starts on `side` with the reading: the line as it stood there is kept.
+void startRun(Estimate& e, int side, double reading)
+{
+    (void)reading;
+    e.run.clear();
+    e.runSide = side;
+    e.runFrom = e.position;
+    e.runRate = e.rate;
+    e.runJumped = false;
+}
+
+// A reading of a stream that moves or stands within the stall distance, against the line.
+void compare(double step, double reading, bool mayJump)
+{
+    Estimate& e = state.estimate;
+    double error = reading - e.position;
+    int side = error > 0.0 ? 1 : -1;
+    if (mayJump && std::abs(error) > spreadLimit) {
+        // A jump: the stream is where it reads. The reading is held back with those before it on
+        // its side, so that the next ones tell whether the stream goes on from here at another
+        // pace.
+        if (side != e.runSide) startRun(e, side, reading);
+        e.runJumped = true;
+        moveLineTo(e, reading);
+        if (e.run.size() < heldReadings) e.run.push_back(HeldReading{0.0, reading, 0.0, step});
+        if (runIsADisturbance(e)) lockOnToRun(e);
+        return;
+    }
+    double limit = outlierLimit(e, step);
+    if (std::abs(error) > limit && side != e.runSide && e.runSide != 0) {
+        // The readings crossed the line: the run on the other side was scatter.
+        releaseRun(e);
+        error = reading - e.position;
+        limit = outlierLimit(e, step);
+    }
+    if (std::abs(error) > limit) {
+        double held = std::clamp(error, -heldErrorLimit * limit, heldErrorLimit * limit);
+        if (side != e.runSide) startRun(e, side, reading);
+        if (e.run.size() < heldReadings) e.run.push_back(HeldReading{0.0, reading, held, step});
+        if (runIsADisturbance(e)) lockOnToRun(e);
+        return;
+    }
+    if (e.runSide != 0) {
+        releaseRun(e);
+        error = reading - e.position;
+    }
+    if (e.former.weight > 0.0 && std::abs(error) > outlierLimit(e, step, false)) {
+        // A jump as large as the one the fit last locked on to: that was the readings'
+        // granularity, and the readings before it count again.
+        e.fit.merge(e.former);
+        e.former = LineFit();
+        e.rate = e.fit.rate();
+    }
+    takeIn(e, HeldReading{0.0, reading, error, step});
+}
+
+// A reading that stands.
+void standStill(double step, double reading)
+{
+    Estimate& e = state.estimate;
+    if (state.stand.empty() && !state.standing) state.stoodFor = 0.0;
+    state.stoodFor += step;
+    if (state.stand.size() < heldReadings) state.stand.push_back(HeldReading{0.0, reading, 0.0, step});
+    if (state.standing) return;
+    // A stall once the stand has lasted the stall distance and the line has run on from it past
+    // what the readings' scatter allows.
+    double stallDistance = std::max(standingDistance, stallShare * state.grainStand);
+    bool behind = e.position - reading > outlierLimit(e, 0.0);
+    if ((state.stoodFor * e.rate >= stallDistance && behind) || state.stand.size() >= heldReadings) {
+        // The stream stands: the line waits here.
+        state.standing = true;
+    }
+}
+
+// The readings of a stand that the stream made up or that did not last to a stall: they count
+// towards the offset and the spread, not the rate, against the line that ran on.
+void takeInStand(Estimate& e, const std::vector<HeldReading>& stand, double limit)
+{
+    for (HeldReading held : stand) {
+        double error = held.position - (e.position - e.rate * held.age);
+        held.error = std::clamp(error, -heldErrorLimit * limit, heldErrorLimit * limit);
+        takeIn(e, held, false);
+    }
+}
+
+// The first reading that moves after a stand.
+void endStand(double step, double reading)
+{
+    Estimate& e = state.estimate;
+    bool wasStall = state.standing;
+    double stood = state.stoodFor;
+    std::vector<HeldReading> stand = std::move(state.stand);
+    state.stand.clear();
+    state.standing = false;
+    state.stoodFor = 0.0;
+    // Made up when the reading lies nearer the line that ran on than the stand it would go on
+    // from, and within the limit.
+    double limit = outlierLimit(e, stood + step);
+    double fromStand = stand.back().position + e.rate * step;
+    bool madeUp = std::abs(reading - e.position) <= std::min(limit, std::abs(reading - fromStand));
+    if (!wasStall) {
+        // A stand that the readings make up at once keeps its length from being taken for a
+        // stall.
+        if (madeUp) state.grainStand = std::max(state.grainStand, stood * e.rate);
+        takeInStand(e, stand, limit);
+        compare(step, reading, true);
+        return;
+    }
+    if (madeUp && stand.size() < heldReadings) {
+        // The readings made the stand up at once: it was their granularity, and its readings
+        // count after all.
+        state.grainStand = std::max(state.grainStand, stood * e.rate);
+        takeInStand(e, stand, limit);
+        compare(step, reading, true);
+        return;
+    }
+    // The stream moves again from where it stood, at the rate it had.
+    moveLineTo(e, reading);
+    e.fit.add(0.0, reading);
+    e.run.clear();
+    e.runSide = 0;
 }
 
 // Takes in the reading at the end of a frame of `step` counter seconds.
 void followReading(double step, unsigned ms)
 {
     double reading = ms * 0.001;
-    double predicted = state.position + state.rate * step;
-    state.position = predicted;
-    state.fit.age(step, std::exp(-step / fitMemory));
+    state.estimate.age(step);
+    for (HeldReading& held : state.stand) held.age += step;
+    double fade = std::exp(-step / grainMemory);
+    state.grainStand *= fade;
+    state.grainJump *= fade;
     bool stood = ms == state.lastMs;
     state.lastMs = ms;
-    if (stood) {
-        // A reading that stands says nothing of the rate. Once it has stood longer than the
-        // readings jitter, the stream stands there; till then the line runs on.
-        state.stoodFor += step;
-        if (state.standing || state.stoodFor * state.rate >= standingDistance) {
-            state.standing = true;
-            moveLineTo(reading);
-        }
-        return;
-    }
-    state.stoodFor = 0.0;
-    if (state.standing) {
-        // The stream moves again from where it stood, at the rate it had.
-        state.standing = false;
-        moveLineTo(reading);
-        state.fit.add(0.0, reading);
-        state.outlierSide = 0;
-        return;
-    }
-    double error = reading - predicted;
-    int side = error > 0.0 ? 1 : -1;
-    if (std::abs(error) > spreadLimit) {
-        // A jump: the stream is where it reads. The reading is held back, so that the next one
-        // tells whether the stream goes on from here at another pace.
-        moveLineTo(reading);
-        state.outlierSide = side;
-        state.outlierPosition = reading;
-        return;
-    }
-    // The error expected of a reading: its own spread and how far the line is known.
-    double expected = state.spread + state.offsetVariance + state.fit.rateVariance(state.spread) * step * step;
-    if (state.fit.weight > 0.0) expected += state.spread / state.fit.weight;
-    double limit = std::max(minimumOutlier, outlierFactor * std::sqrt(expected));
-    if (std::abs(error) > limit) {
-        if (side != state.outlierSide) {
-            // Held back until the next reading tells a disturbance from a stray reading.
-            state.outlierSide = side;
-            state.outlierPosition = reading;
-            return;
-        }
-        // Two on one side: the stream jumped or goes at another pace. The fit locks on afresh
-        // from the two, at the rate between them.
-        lockOn(millisecondVariance);
-        state.fit.add(-step, state.outlierPosition);
-        state.fit.add(0.0, reading);
-        state.rate = state.fit.rate();
+    if (stood)
+        standStill(step, reading);
+    else if (!state.stand.empty() || state.standing)
+        endStand(step, reading);
+    else
+        compare(step, reading, true);
+    state.position = state.standing ? reading : state.estimate.position;
+}
+
+// The step that brings the show from stepTime towards position: the rate's step over `span`
+// counter seconds, and a share of the gap.
+double stepTowards(double rate, double span, double counterStep)
+{
+    double nominal = rate * span;
+    double gap = state.position - (state.stepTime + nominal);
+    double share = 1.0 - std::exp(-counterStep / followTime);
+    double step;
+    if (gap > spreadLimit)
+        step = nominal + (gap - spreadLimit) + share * spreadLimit;
+    else if (gap < -spreadLimit)
+        step = std::max(0.0, nominal + gap + spreadLimit);
+    else
+        step = std::max(nominal + share * gap, minimumStepShare * nominal);
+    state.stepTime += step;
+    return step;
+}
+
+// After a re-anchoring, the stream stands where it was put until the device takes it from there
+// (up to a burst of pulls later). While it does, and no longer than a lead could be spread, the
+// show and the line wait there with it; they go on with the stream's first move, the show to
+// where the stream then stands, so that picture and sound start together. A stream that moves at
+// once, or stands longer, is followed as any other.
+double waitForPutStream(double span, double counterStep, unsigned ms)
+{
+    Estimate& e = state.estimate;
+    double reading = ms * 0.001;
+    bool stands = ms == state.putAt;
+    if (stands && state.waitedFor + counterStep < spreadLimit) {
+        state.waitedFor += counterStep;
+        e.age(counterStep);
+        moveLineTo(e, reading);
         state.position = reading;
-        return;
+        state.lastMs = ms;
+        return 0.0;
     }
-    // A reading held back was a stray one: it counts as it was, so that the readings on one
-    // side of the line do not count less than those on the other.
-    if (state.outlierSide != 0) state.fit.add(-step, state.outlierPosition);
-    state.outlierSide = 0;
-    // The spread is taken about the errors' mean: errors that stay on one side are the line
-    // losing the stream, not jitter, and must not raise the limit that would catch it.
-    double blend = 1.0 - std::exp(-step / spreadTime);
-    state.errorMean += (error - state.errorMean) * blend;
-    double deviation = error - state.errorMean;
-    state.spread = std::max(millisecondVariance, state.spread + (deviation * deviation - state.spread) * blend);
-    state.fit.add(0.0, reading);
-    state.rate = state.fit.rate();
-    // The position follows the readings faster than the line, as a stream that loses a few
-    // milliseconds now and then (a late device) is expected to: an offset of the readings from
-    // the line is followed, the less the more the readings jitter.
-    double line = state.fit.position(state.rate);
-    state.offsetVariance += positionDrift * step;
-    double share = state.offsetVariance / (state.offsetVariance + state.spread);
-    state.lineOffset += share * (reading - line - state.lineOffset);
-    state.offsetVariance *= 1.0 - share;
-    state.position = line + state.lineOffset;
+    bool waited = state.waitedFor > 0.0;
+    state.putAt = -1;
+    state.waitedFor = 0.0;
+    if (!waited || stands) {
+        followReading(counterStep, ms);
+        return stepTowards(e.rate, span, counterStep);
+    }
+    e.age(counterStep);
+    moveLineTo(e, reading);
+    state.position = reading;
+    state.lastMs = ms;
+    double step = std::clamp(reading - state.stepTime, 0.0, e.rate * counterStep);
+    state.stepTime += step;
+    return step;
 }
 
 } // namespace
@@ -346,36 +667,45 @@ double getFrameTime()
     double before = state.lastReading;
     reading(true);
     if (state.fixed || state.paused) return state.frameTime;
-    if (!stream().isPlaying() || stream().hasEnded()) {
-        state.following = false;
-        return state.frameTime;
-    }
     double counterStep = state.frameTime;
+    // The first step after a re-anchoring runs from it: the show stood where the stream was put.
+    double span = counterStep;
+    if (state.resyncedAt >= 0.0) {
+        span = std::clamp(state.lastElapsed - state.resyncedAt, 0.0, counterStep);
+        state.resyncedAt = -1.0;
+    }
+    if (!stream().isPlaying() || stream().hasEnded()) {
+        if (!state.following) return state.frameTime;
+        // The stream has ended (or stopped) while the steps followed it. What was open between
+        // the steps and the stream is still spread, with the stream's place running on with the
+        // counter from where it ended; then the steps are the counter's.
+        if (!state.closing) {
+            // The stream ended within this frame: where it stood is the estimate, run on to now.
+            state.closing = true;
+            state.position = state.standing ? state.position : state.estimate.position + state.estimate.rate * counterStep;
+        } else {
+            state.position += counterStep;
+        }
+        double step = stepTowards(1.0, span, counterStep);
+        if (std::abs(state.position - state.stepTime) < closedGap) state.following = false;
+        return step;
+    }
     unsigned ms = stream().getTime();
-    if (!state.following) {
+    if (!state.following || state.closing) {
         // The steps start from the demo time of the reading before this one; the fit locks on
         // from this reading, at the rate it last had.
+        bool wasClosing = state.closing;
         followFrom(ms);
-        state.stepTime = before;
-        state.position = ms * 0.001;
-        lockOn(state.spread);
-        state.fit.add(0.0, state.position);
+        if (!wasClosing) state.stepTime = before;
+        state.estimate.position = ms * 0.001;
+        lockOn(state.estimate.spread);
+        state.estimate.fit.add(0.0, state.estimate.position);
+        state.position = state.estimate.position;
     } else if (counterStep > 0.0) {
+        if (state.putAt >= 0) return waitForPutStream(span, counterStep, ms);
         followReading(counterStep, ms);
     }
-
-    double nominal = state.rate * counterStep;
-    double gap = state.position - (state.stepTime + nominal);
-    double share = 1.0 - std::exp(-counterStep / followTime);
-    double step;
-    if (gap > spreadLimit)
-        step = nominal + (gap - spreadLimit) + share * spreadLimit;
-    else if (gap < -spreadLimit)
-        step = std::max(0.0, nominal + gap + spreadLimit);
-    else
-        step = std::max(nominal + share * gap, minimumStepShare * nominal);
-    state.stepTime += step;
-    return step;
+    return stepTowards(state.estimate.rate, span, counterStep);
 }
 
 void pause(bool paused)
@@ -411,16 +741,23 @@ void resync(double elapsed)
         state.offset = ms * 0.001 - elapsed;
         state.lastResync = elapsed;
         // The steps go on from the new position, owing nothing for the jump nor for any
-        // difference before it; the line moves there with the rate it had.
-        double position = ms * 0.001 - state.rate * (elapsed - state.lastElapsed);
-        if (state.following) {
-            moveLineTo(position);
+        // difference before it: the show stands where the stream was put, and the next step runs
+        // from now. The line moves there with the rate it had, as it stood at the last reading.
+        Estimate& e = state.estimate;
+        double position = ms * 0.001 - e.rate * (elapsed - state.lastElapsed);
+        if (state.following && !state.closing) {
+            moveLineTo(e, position);
         } else {
-            lockOn(state.spread);
-            state.position = position;
+            lockOn(e.spread);
+            e.position = position;
+            e.fit.add(0.0, position);
         }
         followFrom(ms);
-        state.stepTime = position;
+        state.position = position;
+        state.stepTime = ms * 0.001;
+        state.resyncedAt = elapsed;
+        state.putAt = ms;
+        state.waitedFor = 0.0;
     } else if (state.resyncPending) {
         state.offset = -elapsed;
         state.resyncPending = false;

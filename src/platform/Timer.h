@@ -22,7 +22,8 @@ public:
 // against the counter that follows a device changing pace and is not taken in by a stall, and a
 // difference between their sum and the stream is spread over the steps that follow, so a show
 // that adds up its steps stands where the music stands without jerking to get there. Once a
-// soundtrack that does not loop has ended it counts on from the counter, as with sound off. It
+// soundtrack that does not loop has ended, the steps still spread what is open and then count on
+// from the counter, as with sound off. It
 // pauses together with the music and can be pinned to a fixed time for render-out. One global
 // state, main thread only.
 namespace Timer {
@@ -37,7 +38,7 @@ double peekTime();
 // advancing reading at the stream's rate, a little shorter or longer while the sum of the steps
 // stands ahead of or behind the stream; only a difference too large to spread is taken at once
 // (a lag in one step, a lead by steps of 0). Never negative. Otherwise (sound off, no stream,
-// after its end, pinned) the counter's seconds; while paused 0.
+// after its end once the gap is spread, pinned) the counter's seconds; while paused 0.
 double getFrameTime();
 // Freezes (true) or resumes (false) the clock together with the music; repeating either does
 // nothing. The part of a frame before the pause is stepped with the first frame after it.

@@ -79,10 +79,11 @@ TEST_F(TimerSoundOff, WithoutTheCounterRunsInWholeMilliseconds)
 class FakeStream final : public StreamClock {
 public:
     bool isPlaying() override { return playing; }
-    bool hasEnded() override { return false; }
+    bool hasEnded() override { return ended; }
     unsigned getTime() override { return unsigned(std::lround(position * 1000.0)); }
 
     bool playing = true;
+    bool ended = false;
     double position = 0.0;
 };
 
@@ -246,6 +247,15 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         double pauseAt = -1.0;              // a pause of 1 s taken at this time, inside a frame
         bool wrap = false;                  // the millisecond fall-back clock wraps at 3 s
         bool soundOff = false;
+        // The show, paused for 1 s while the music plays on, resumes inside a frame at this time
+        // and puts the music where the show stands, as the author's Space does.
+        double resumeAt = -1.0;
+        // After the resume the stream stands where it was put this long, as with a device that
+        // takes it with its next burst of pulls.
+        double takenAfter = 0.0;
+        double endAt = -1.0;       // the stream ends here and stands at its end
+        double settle = 2.0;       // the tolerance holds from this long after the disturbance
+        double maxStepShare = 0.0; // every step at most this share of its frame, when set
     };
     const Case cases[] = {
         {"1x to 0.1x", paceStep(1.0, 0.1, 5.0), 5.0, 5.0},
@@ -272,6 +282,16 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         {"a pause inside a frame", steady(1.0), 1e9, 0.0, 0.005, 0.0, nullptr, false, 0.0, 5.06},
         {"the fall-back clock's wrap", steady(1.0), 1e9, 0.0, 0.02, 0.0, nullptr, false, 0.0, -1.0, true},
         {"the fall-back clock's wrap, sound off", steady(1.0), 1e9, 0.0, 0.02, 0.0, nullptr, false, 0.0, -1.0, true, true},
+        {.what = "the show resumed inside a frame", .position = steady(1.0), .disturbedFrom = 4.0, .disturbedUntil = 5.03,
+         .tolerance = 0.005, .resumeAt = 5.03, .settle = 0.5},
+        {.what = "the show resumed, the stream taken 90 ms later", .position = steady(1.0), .disturbedFrom = 4.0,
+         .disturbedUntil = 5.03, .tolerance = 0.005, .resumeAt = 5.03, .takenAfter = 0.09, .settle = 0.5},
+        {.what = "a stall of 200 ms right before the end", .position = stall(5.75, 0.2), .disturbedFrom = 5.75,
+         .disturbedUntil = 6.0, .endAt = 6.0},
+        // At 60 frames a second the reading after the jump stands for a frame.
+        {.what = "a jump of 40 ms that stands a frame",
+         .position = [](double t) { return t < 5.01 ? t : t < 5.035 ? 5.05 : t + 0.04; }, .disturbedFrom = 5.01,
+         .disturbedUntil = 5.035, .maxStepShare = 1.5},
     };
     auto run = [&](const Case& c, double fps) {
         const double frame = 1.0 / fps;
@@ -286,7 +306,22 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
             return c.jitter * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0);
         };
         double played = 0.0;
-        auto read = [&] { stream.position = std::max(0.0, c.position(played) + noise()); };
+        // Where the music is put at the resume, against where it would have stood.
+        double moved = 0.0;
+        stream.ended = false;
+        bool resumed = false;
+        // Where the stream stands after `played`: after the resume, on from where it was put once
+        // the device has taken it.
+        auto heard = [&] { return resumed ? c.position(std::max(c.resumeAt, played - c.takenAfter)) + moved
+                                          : c.position(played) + moved; };
+        auto where = [&] {
+            if (c.endAt >= 0.0 && played >= c.endAt) return c.position(c.endAt) + played - c.endAt;
+            return heard();
+        };
+        auto read = [&] {
+            stream.ended = c.endAt >= 0.0 && played >= c.endAt;
+            stream.position = std::max(0.0, (stream.ended ? c.position(c.endAt) : heard()) + noise());
+        };
         read();
         Timer::getTime();
         double show = 0.0;
@@ -295,7 +330,18 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
             double length = c.frameLength ? c.frameLength(i, played) : -1.0;
             if (length < 0.0) length = frame;
             double before = stream.position;
-            if (!paused && c.pauseAt >= 0.0 && played + length > c.pauseAt) {
+            if (!resumed && c.resumeAt >= 0.0 && played + length > c.resumeAt) {
+                // The resume comes inside this frame: the music goes to where the show stands.
+                double into = c.resumeAt - played;
+                clock.advance(into);
+                played += into;
+                moved = std::floor(show * 1000.0) * 0.001 - c.position(played);
+                read();
+                Timer::resync(Timer::getElapsed());
+                clock.advance(length - into);
+                played += length - into;
+                resumed = true;
+            } else if (!paused && c.pauseAt >= 0.0 && played + length > c.pauseAt) {
                 // The pause comes inside this frame; the music stands through it.
                 double into = c.pauseAt - played;
                 clock.advance(into);
@@ -312,18 +358,23 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
                 played += length;
             }
             read();
-            double lead = show - c.position(played);
+            bool showPaused = c.resumeAt >= 0.0 && played >= c.resumeAt - 1.0 && !resumed;
+            double lead = show - where();
             double step = Timer::getFrameTime();
             ASSERT_GE(step, 0.0) << "at " << played;
             if (c.soundOff) {
                 ASSERT_NEAR(step, length, 0.001) << "at " << played;
                 continue;
             }
+            if (showPaused) continue;
             bool streamStood = stream.position <= before;
             ASSERT_TRUE(step > 0.0 || streamStood || lead > 0.29) << "a step of 0 at " << played;
+            if (c.maxStepShare > 0.0) {
+                ASSERT_LE(step, c.maxStepShare * length) << "at " << played;
+            }
             show += step;
-            double apart = show - c.position(played);
-            bool checked = played >= 2.0 && (played < c.disturbedFrom || played >= c.disturbedUntil + 2.0);
+            double apart = show - where();
+            bool checked = played >= 2.0 && (played < c.disturbedFrom || played >= c.disturbedUntil + c.settle);
             if (checked) {
                 ASSERT_LE(std::abs(apart), c.tolerance) << "at " << played;
             }
@@ -343,6 +394,50 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
     }
     clock.setCounterFails(false);
     stream.playing = true;
+}
+
+// A device that pulls several buffers at once, as a sound server with a large period or a network
+// sink does, read as a stream that counts what was pulled as played: its readings jump by the
+// burst, run on for one buffer and stand until the next burst. At every frame rate the show keeps
+// to the middle of that staircase, where its readings lie on average, with steps that run evenly
+// instead of jerking with its stands and jumps.
+TEST_F(TimerFollowingAStream, TheStepsRunEvenlyThroughTheStaircaseOfABurstyDevice)
+{
+    constexpr double buffer = 1024.0 / 44100.0;
+    for (int pulls : {2, 4, 8}) {
+        const double period = pulls * buffer;
+        // The end of the last burst's pull plus the time since, at most one buffer; the first
+        // burst comes 7 ms before the run starts.
+        auto reading = [=](double t) {
+            double burst = std::floor((t + 0.007) / period) * period - 0.007;
+            return burst + period + std::min(t - burst, buffer);
+        };
+        // The readings' mean over a burst, ahead of the time since the first burst.
+        const double middle = period / 2.0 + buffer - buffer / (2.0 * pulls);
+        for (double fps : {10.0, 15.0, 30.0, 60.0, 144.0}) {
+            SCOPED_TRACE(testing::Message() << pulls << " buffers a burst at " << fps << " frames a second");
+            Timer::reset();
+            const double frame = 1.0 / fps;
+            double t = 0.0;
+            stream.position = reading(0.0);
+            double show = Timer::getTime();
+            double worstApart = 0.0, worstJitter = 0.0, previous = -1.0;
+            while (t < 12.0) {
+                clock.advance(frame);
+                t += frame;
+                stream.position = reading(t);
+                double step = Timer::getFrameTime();
+                show += step;
+                if (t < 3.0) continue;
+                worstApart = std::max(worstApart, std::abs(show - (t + middle)));
+                if (previous >= 0.0) worstJitter = std::max(worstJitter, std::abs(step - previous) / frame);
+                previous = step;
+            }
+            EXPECT_LE(worstApart, 0.015);
+            // From frame to frame the step changes by a few per cent at most.
+            EXPECT_LE(worstJitter, 0.04);
+        }
+    }
 }
 
 TEST_F(TimerFollowingAStream, WithSoundOffTheStepIsTheCounters)
