@@ -339,7 +339,7 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
                                            ": Permission denied\n"),
                            std::string::npos)
                      << name << "\n" << tail(run.output);
-                 EXPECT_NE(run.output.find("wFile::open - couldn't create:" + packed + ": Permission denied\n"),
+                 EXPECT_NE(run.output.find("wFile::open - couldn't create:" + packed + ".tmp: Permission denied\n"),
                            std::string::npos)
                      << name << "\n" << tail(run.output);
              }
