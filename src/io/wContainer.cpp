@@ -243,6 +243,8 @@ void wContainer::generateContainer()
     for (int i = 0; i < entries.getCount(); ++i) entries[i].loadFile();
     debugOutput();
     wFile file(path, true);
+    // A file that could not be made has been reported; its writes would each be one more.
+    if (!file.isOpen()) return;
     serialize(file);
     file.close();
 }

@@ -201,6 +201,26 @@ TEST(wContainer, ExtractionRefusesNamesThatLeaveTheProgramFolderOrNameNoFile)
     EXPECT_EQ(inside, (std::vector<std::string>{"..ok.txt", "..part", ".part", "Textures"}));
 }
 
+// A container whose file cannot be made is reported once, and nothing is written to it.
+TEST(wContainer, AContainerThatCannotBeMadeIsOneReport)
+{
+    ProgramFolder folder;
+    folder.write("a.txt", "aaaa");
+    // A folder in the place of the container's temporary file.
+    fs::create_directories(folder.path("show.pkd.tmp"));
+    CaptureLog log;
+    dataContainer.setup("show", true);
+    {
+        wFile read(baseDirectory + "a.txt", false);
+    }
+    dataContainer.generateContainer();
+    EXPECT_EQ(log.count("wFile::open - couldn't create:" + folder.path("show.pkd.tmp") + ": Is a directory"), 1)
+        << log.joined();
+    EXPECT_EQ(log.count("wFile::"), 1) << log.joined();
+    EXPECT_TRUE(log.quit());
+    EXPECT_FALSE(fs::exists(folder.path("show.pkd")));
+}
+
 TEST(wContainer, FindComparesSeparatorsAlikeAndFallsBackToCase)
 {
     ProgramFolder folder;
