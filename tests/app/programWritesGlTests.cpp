@@ -332,19 +332,64 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
              fs::permissions(f / "data/qln", fs::perms::owner_write, fs::perm_options::add);
              EXPECT_EQ(run.exitCode, 1) << tail(run.output);
              // Each older packed scene, which plays in place of its VRML file, is named with the
-             // system's reason, and so is the packed file that could not be written.
+             // system's reason, by the converter and by the scene's import, which writes no
+             // packed file beside it.
              for (const std::string& name : sampleScenes()) {
                  const std::string packed = (f / ("data/qln/" + name + ".qln")).string();
                  EXPECT_NE(run.output.find("qlnConvert: couldn't remove the older packed scene " + packed +
                                            ": Permission denied\n"),
                            std::string::npos)
                      << name << "\n" << tail(run.output);
-                 EXPECT_NE(run.output.find("wFile::open - couldn't create:" + packed + ".tmp: Permission denied\n"),
+                 EXPECT_NE(run.output.find("RM_Object::loadObjectIntern - couldn't remove the older packed scene:" +
+                                           packed + ": Permission denied\n"),
                            std::string::npos)
                      << name << "\n" << tail(run.output);
              }
+             EXPECT_EQ(run.output.find("couldn't create:"), std::string::npos) << tail(run.output);
              expectPackedScenesKept(f);
          }},
     };
     runCases("kept", cases);
+}
+
+// A packed scene folder that generateQLN cannot write: the older packed scene that the program
+// would play in place of the changed VRML file is said before anything is lost.
+namespace {
+
+// A triangle more than the sample's: a VRML file whose packed scene differs from the sample's.
+const std::string movedTriangle = "DEF Moved Transform { translation 5 0 0 children [ Shape { geometry "
+                                  "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                                  "coordIndex [ 0 1 2 -1 ] } } ] }\n";
+
+} // namespace
+
+TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedScene)
+{
+    const std::vector<LeftBehind> cases = {
+        {"the viewer with generateQLN on a changed scene beside a read-only packed scene folder",
+         [](const ProgramFolder& f) {
+             f.write("data/vrml/viewerobject.wrl", f.read("data/vrml/viewerobject.wrl") + movedTriangle);
+             f.writeConfig("mode2-viewer", smallRun + "vrmlEveryTime true\ngenerateQLN true\n");
+             fs::permissions(f / "data/qln", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+         },
+         [](const ProgramFolder& f) {
+             ProgramRunOptions options = showRun(f);
+             options.withoutRootRights = true;
+             return options;
+         },
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             fs::permissions(f / "data/qln", fs::perms::owner_write, fs::perm_options::add);
+             // The older packed scene, which the next run would play in place of the changed
+             // VRML file, is named with the system's reason, and is the one report.
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             const std::string packed = (f / "data/qln/viewerobject.qln").string();
+             EXPECT_NE(run.output.find("RM_Object::loadObjectIntern - couldn't remove the older packed scene:" +
+                                       packed + ": Permission denied\n"),
+                       std::string::npos)
+                 << tail(run.output);
+             EXPECT_EQ(run.output.find("couldn't create:"), std::string::npos) << tail(run.output);
+         }},
+    };
+    runCases("names", cases);
 }
