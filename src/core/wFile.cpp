@@ -136,7 +136,9 @@ void wFile::open(const String& path, bool write)
         handle = std::fopen((memoryMode ? temporaryPath : target).getText(), "wb");
         if (!handle) {
             int reason = errno;
-            fatalError(String("wFile::open - couldn't create:") + path + ": " + systemReason(reason));
+            // The file named is the one that could not be made, the temporary one for a packed kind.
+            fatalError(String("wFile::open - couldn't create:") + (memoryMode ? temporaryPath : path) + ": " +
+                       systemReason(reason));
             return;
         }
         opened = true;

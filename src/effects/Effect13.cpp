@@ -116,7 +116,9 @@ void Effect13::addTextureAndRelocAndCharSize(const String& name, int cellWidth, 
         }
         file.close();
     } else {
-        fatalError("Effect13::addTextureAndRelocAndCharSize - file not found");
+        // A name the file layer refuses gives no path: the name stands for it.
+        fatalError(String("Effect13::addTextureAndRelocAndCharSize - file not found:") +
+                   (path.isEmpty() ? name : path));
     }
     Ref<Image> picture = texture ? texture->getImage(0) : Ref<Image>();
     addFont(name, texture, picture.get(), table.data(), table.getCount(), cellWidth, cellHeight);

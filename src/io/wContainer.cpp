@@ -1,8 +1,13 @@
 #include "io/wContainer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+
 #include <sys/stat.h>
 
 #include "core/diagnostics.h"
@@ -81,6 +86,44 @@ bool namesNoFile(const String& name)
 String resolvedAgainstBase(const String& name)
 {
     return hostIsAbsolutePath(name) ? name : baseDirectory + name;
+}
+
+// The name as a key that every name of one file in the program folder shares: separators alike,
+// without empty and "." parts, in lower case (folders are found whatever their case).
+std::string fileKey(const String& name)
+{
+    std::string key;
+    int start = 0;
+    for (int i = 0; i <= name.getLength(); ++i) {
+        if (i < name.getLength() && !isSeparator(name[i])) continue;
+        int length = i - start;
+        if (length > 0 && !(length == 1 && name[start] == '.')) {
+            if (!key.empty()) key += '/';
+            for (int j = start; j < i; ++j) key += lowered(name[j]);
+        }
+        start = i + 1;
+    }
+    return key;
+}
+
+// The part file of an entry, in its file's folder so that the rename is atomic: "<file>.part",
+// unless that does not fit in a folder entry or may be another entry's file, which the removal
+// of a part file left by a killed run would take. Then it is the file's name, cut short where
+// need be, and "\.part": the program reads '\' as a separator, so no file it extracts or reads
+// has one in its name. A file name that itself does not fit keeps "<file>.part", whose making
+// gives the system's reason.
+String partPath(const String& target, const String& entryName, const std::unordered_set<std::string>& entryKeys)
+{
+    static const String suffix(".part");
+    static const String safeSuffix("\\.part");
+    int start = target.getLength();
+    while (start > 0 && target[start - 1] != '/') --start;
+    int length = target.getLength() - start;
+    if (length > NAME_MAX) return target + suffix;
+    if (length + suffix.getLength() <= NAME_MAX && entryKeys.count(fileKey(entryName + suffix)) == 0)
+        return target + suffix;
+    int kept = std::min(length, NAME_MAX - safeSuffix.getLength());
+    return String(target.getText(), start + kept) + safeSuffix;
 }
 
 } // namespace
@@ -189,6 +232,8 @@ void wContainer::load()
 
 void wContainer::extractContainer()
 {
+    std::unordered_set<std::string> entryKeys;
+    for (int e = 0; e < entries.getCount(); ++e) entryKeys.insert(fileKey(entries[e].getName()));
     for (int e = 0; e < entries.getCount(); ++e) {
         const wContainerFileEntry& entry = entries[e];
         const String& entryName = entry.getName();
@@ -210,7 +255,7 @@ void wContainer::extractContainer()
         // was. A part file left by a run that was killed is replaced; "x" makes a new file and
         // follows no link.
         String target = hostPath(baseDirectory + entryName, true);
-        String part = target + ".part";
+        String part = partPath(target, entryName, entryKeys);
         std::remove(part.getText());
         FILE* handle = std::fopen(part.getText(), "wbx");
         if (!handle) {
@@ -243,6 +288,8 @@ void wContainer::generateContainer()
     for (int i = 0; i < entries.getCount(); ++i) entries[i].loadFile();
     debugOutput();
     wFile file(path, true);
+    // A file that could not be made has been reported; its writes would each be one more.
+    if (!file.isOpen()) return;
     serialize(file);
     file.close();
 }

@@ -1,5 +1,6 @@
 #include "scene/RM_Object.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -68,9 +69,16 @@ Ref<MeshContainer> RM_Object::loadObjectIntern(const String& name)
         // import, a write that fails or passes the size limit, a run killed while writing).
         // Without it the next run imports the VRML file again and gives that run's report; the
         // VRML file is there, so nothing is lost. The file removed is the one a later run would
-        // read.
-        std::remove(toOsPath(qlnPath, false).getText());
-        if (importWhole) {
+        // read. One that cannot be removed (a read-only folder) would go on standing for the VRML
+        // file unseen, so it is a fatal report, and no new one is written beside it.
+        String older = toOsPath(qlnPath, false);
+        bool removed = std::remove(older.getText()) == 0;
+        int reason = removed ? 0 : errno;
+        // A missing file, or a file in the place of its folder, leaves nothing to remove.
+        if (!removed && reason != ENOENT && reason != ENOTDIR) {
+            fatalError(String("RM_Object::loadObjectIntern - couldn't remove the older packed scene:") + older + ": " +
+                       systemReason(reason));
+        } else if (importWhole) {
             wFile file(qlnPath, true);
             // A file that could not be made has been reported; its writes would each be one more.
             if (file.isOpen()) {

@@ -332,19 +332,232 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
              fs::permissions(f / "data/qln", fs::perms::owner_write, fs::perm_options::add);
              EXPECT_EQ(run.exitCode, 1) << tail(run.output);
              // Each older packed scene, which plays in place of its VRML file, is named with the
-             // system's reason, and so is the packed file that could not be written.
+             // system's reason, by the converter and by the scene's import, which writes no
+             // packed file beside it.
              for (const std::string& name : sampleScenes()) {
                  const std::string packed = (f / ("data/qln/" + name + ".qln")).string();
                  EXPECT_NE(run.output.find("qlnConvert: couldn't remove the older packed scene " + packed +
                                            ": Permission denied\n"),
                            std::string::npos)
                      << name << "\n" << tail(run.output);
-                 EXPECT_NE(run.output.find("wFile::open - couldn't create:" + packed + ": Permission denied\n"),
+                 EXPECT_NE(run.output.find("RM_Object::loadObjectIntern - couldn't remove the older packed scene:" +
+                                           packed + ": Permission denied\n"),
                            std::string::npos)
                      << name << "\n" << tail(run.output);
              }
+             EXPECT_EQ(run.output.find("couldn't create:"), std::string::npos) << tail(run.output);
              expectPackedScenesKept(f);
          }},
     };
     runCases("kept", cases);
+}
+
+// Scene names in capitals, and folders the converter or generateQLN cannot write or enter. The
+// program finds a scene's VRML and packed files whatever their case and writes the packed file
+// under the scene's name in lower case; the converter converts and removes what the program
+// reads and writes, and a packed scene that cannot be removed or a VRML file that cannot be
+// read is said before anything is lost.
+namespace {
+
+// A triangle more than the sample's: a VRML file whose packed scene differs from the sample's.
+const std::string movedTriangle = "DEF Moved Transform { translation 5 0 0 children [ Shape { geometry "
+                                  "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                                  "coordIndex [ 0 1 2 -1 ] } } ] }\n";
+
+std::string capitalised(std::string name)
+{
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = char(name[0] - 'a' + 'A');
+    return name;
+}
+
+std::string lowered(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return name;
+}
+
+// Every sample VRML file under its name with the first letter in capitals; the changed scenes
+// take the triangle more, under the name their entry gives.
+void capitaliseScenes(const ProgramFolder& f, const std::vector<std::pair<std::string, std::string>>& changed = {})
+{
+    for (const std::string& name : sampleScenes()) {
+        const std::string vrml = "data/vrml/" + name + ".wrl";
+        std::string text = f.read(vrml);
+        std::string file = capitalised(name) + ".wrl";
+        for (const auto& [scene, as] : changed) {
+            if (scene != name) continue;
+            text += movedTriangle;
+            file = as;
+        }
+        fs::remove(f / vrml);
+        f.write("data/vrml/" + file, text);
+    }
+}
+
+// The files of the packed scene folder that the program reads for the scene.
+std::vector<std::string> packedFilesOf(const ProgramFolder& f, const std::string& scene)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(f / "data/qln"))
+        if (lowered(entry.path().filename().string()) == scene + ".qln")
+            found.push_back("data/qln/" + entry.path().filename().string());
+    return found;
+}
+
+// A whole conversion of the capitalised sample: exit 0, every scene counted once, every packed
+// scene under its lower-case name, the changed ones converted from their changed VRML files.
+void expectWholeConversion(const ProgramFolder& f, const ProgramRun& run, const std::vector<std::string>& changed)
+{
+    const std::vector<std::string> scenes = sampleScenes();
+    EXPECT_EQ(run.exitCode, 0) << tail(run.output);
+    EXPECT_NE(run.output.find("qlnConvert: " + std::to_string(scenes.size()) + " scenes in"), std::string::npos)
+        << tail(run.output);
+    for (const std::string& name : scenes) {
+        const std::string packed = "data/qln/" + name + ".qln";
+        bool isChanged = std::find(changed.begin(), changed.end(), name) != changed.end();
+        ASSERT_TRUE(fs::exists(f / packed)) << packed << "\n" << tail(run.output);
+        EXPECT_EQ(f.read(packed) == sampleFile(packed), !isChanged) << packed;
+        EXPECT_EQ(packedFilesOf(f, name), std::vector<std::string>{packed});
+    }
+}
+
+} // namespace
+
+TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedScene)
+{
+    static const std::vector<std::string> scenes = sampleScenes();
+    ASSERT_GE(scenes.size(), 3u);
+    const std::string first = scenes.front();
+    const std::string last = scenes.back();
+    const std::string beforeLast = scenes[scenes.size() - 2];
+    const std::vector<LeftBehind> cases = {
+        {"the converter on VRML files named in capitals, one of them ending in .WRL and changed",
+         [=](const ProgramFolder& f) { capitaliseScenes(f, {{last, last + ".WRL"}}); }, convertRun,
+         [=](const ProgramFolder& f, const ProgramRun& run) { expectWholeConversion(f, run, {last}); }},
+        {"the converter on two VRML files of one scene whose names differ only in case",
+         [=](const ProgramFolder& f) {
+             // The program reads the first in byte order, the one that starts with a capital;
+             // the other one is changed and left out.
+             capitaliseScenes(f);
+             const std::string vrml = "data/vrml/" + capitalised(first) + ".wrl";
+             f.write("data/vrml/" + first + ".WRL", f.read(vrml) + movedTriangle);
+         },
+         convertRun,
+         [=](const ProgramFolder& f, const ProgramRun& run) {
+             expectWholeConversion(f, run, {});
+             EXPECT_NE(run.output.find("qlnConvert: " + (f / ("data/vrml/" + first + ".WRL")).string() +
+                                       " left out: the scene " + first + " is read from " +
+                                       (f / ("data/vrml/" + capitalised(first) + ".wrl")).string() + "\n"),
+                       std::string::npos)
+                 << tail(run.output);
+         }},
+        {"the converter on VRML files named in capitals stopped by SIGINT after two scenes changed",
+         [=](const ProgramFolder& f) {
+             capitaliseScenes(f, {{beforeLast, capitalised(beforeLast) + ".wrl"}, {last, last + ".WRL"}});
+             // The first scene's packed file shows when the first conversion is done; the older
+             // packed file of one changed scene is in capitals, which the program reads as well.
+             fs::remove(f / ("data/qln/" + first + ".qln"));
+             fs::rename(f / ("data/qln/" + beforeLast + ".qln"), f / ("data/qln/" + capitalised(beforeLast) + ".QLN"));
+         },
+         [=](const ProgramFolder& f) {
+             ProgramRunOptions options = convertRun(f);
+             options.timeLimitSeconds = 120;
+             options.quitAfterFile = "data/qln/" + first + ".qln";
+             options.quitSignal = SIGINT;
+             return options;
+         },
+         [=](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.signal, SIGINT) << tail(run.output);
+             // Every packed file the program would read for a changed scene is a new one.
+             for (const std::string& name : {beforeLast, last})
+                 for (const std::string& packed : packedFilesOf(f, name))
+                     EXPECT_TRUE(f.read(packed) != sampleFile("data/qln/" + name + ".qln"))
+                         << packed << " is the one of the old VRML file";
+         }},
+        {"the viewer with generateQLN on a changed scene beside a read-only packed scene folder",
+         [](const ProgramFolder& f) {
+             f.write("data/vrml/viewerobject.wrl", f.read("data/vrml/viewerobject.wrl") + movedTriangle);
+             f.writeConfig("mode2-viewer", smallRun + "vrmlEveryTime true\ngenerateQLN true\n");
+             fs::permissions(f / "data/qln", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+         },
+         [](const ProgramFolder& f) {
+             ProgramRunOptions options = showRun(f);
+             options.withoutRootRights = true;
+             return options;
+         },
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             fs::permissions(f / "data/qln", fs::perms::owner_write, fs::perm_options::add);
+             // The older packed scene, which the next run would play in place of the changed
+             // VRML file, is named with the system's reason, and is the one report.
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             const std::string packed = (f / "data/qln/viewerobject.qln").string();
+             EXPECT_NE(run.output.find("RM_Object::loadObjectIntern - couldn't remove the older packed scene:" +
+                                       packed + ": Permission denied\n"),
+                       std::string::npos)
+                 << tail(run.output);
+             EXPECT_EQ(run.output.find("couldn't create:"), std::string::npos) << tail(run.output);
+         }},
+        {"the converter on a VRML folder that can be listed but not entered",
+         [](const ProgramFolder& f) {
+             fs::permissions(f / "data/vrml", fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+         },
+         [](const ProgramFolder& f) {
+             ProgramRunOptions options = convertRun(f);
+             options.withoutRootRights = true;
+             return options;
+         },
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             fs::permissions(f / "data/vrml", fs::perms::owner_all, fs::perm_options::add);
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             for (const std::string& name : sampleScenes()) {
+                 const std::string vrml = (f / ("data/vrml/" + name + ".wrl")).string();
+                 EXPECT_NE(
+                     run.output.find("qlnConvert: couldn't open the VRML scene " + vrml + ": Permission denied\n"),
+                     std::string::npos)
+                     << name << "\n" << tail(run.output);
+             }
+             EXPECT_NE(run.output.find("qlnConvert: not every VRML scene in " + (f / "data/vrml").string() +
+                                       " can be read; nothing converted, no packed scene removed\n"),
+                       std::string::npos)
+                 << tail(run.output);
+             expectPackedScenesKept(f);
+         }},
+        {"the converter on a VRML folder that cannot be listed",
+         [](const ProgramFolder& f) { fs::permissions(f / "data/vrml", fs::perms::none); },
+         [](const ProgramFolder& f) {
+             ProgramRunOptions options = convertRun(f);
+             options.withoutRootRights = true;
+             return options;
+         },
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             fs::permissions(f / "data/vrml", fs::perms::owner_all);
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             EXPECT_NE(run.output.find("qlnConvert: couldn't list the VRML scene folder " + (f / "data/vrml").string() +
+                                       ": Permission denied; nothing converted, no packed scene removed\n"),
+                       std::string::npos)
+                 << tail(run.output);
+             expectPackedScenesKept(f);
+         }},
+        {"the converter whose configuration names its folders in capitals",
+         [](const ProgramFolder& f) {
+             std::string text = f.read("configs/qln-convert.cfg");
+             for (const auto& [folder, as] : {std::pair<std::string, std::string>{"\"data/qln/\"", "\"Data/QLN/\""},
+                                              {"\"data/vrml/\"", "\"DATA/Vrml/\""}}) {
+                 size_t at = text.find(folder);
+                 ASSERT_NE(at, std::string::npos) << folder;
+                 text.replace(at, folder.size(), as);
+             }
+             f.write("configs/qln-convert.cfg", text);
+         },
+         convertRun,
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             expectWholeConversion(f, run, {});
+             EXPECT_NE(run.output.find("scenes in " + (f / "data/qln").string() + "\n"), std::string::npos)
+                 << tail(run.output);
+         }},
+    };
+    runCases("names", cases);
 }

@@ -151,7 +151,8 @@ TEST(wFile, FailuresAreReported)
 }
 
 // A file that cannot be made or read is named with the system's reason: a missing folder, a
-// folder in the file's place, a file in the folder's place. Making one is a fatal report.
+// folder in the file's place, a file in the folder's place. Making one is a fatal report. A
+// packed file is made as the temporary file beside it, which is the file named.
 TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
 {
     TempFolder dir;
@@ -162,23 +163,25 @@ TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
         const char* name;
         bool write;
         const char* report;
+        const char* named;
         const char* reason;
     } cases[] = {
-        {"missing/x.dmo", true, "wFile::open - couldn't create:", "No such file or directory"},
-        {"folder.txt", true, "wFile::open - couldn't create:", "Is a directory"},
-        {"taken.dmo", true, "wFile::open - couldn't create:", "Is a directory"},
-        {"plain/x.qln", true, "wFile::open - couldn't create:", "Not a directory"},
-        {"liverecording.dmo", false, "wFile::open - error not known2:", "No such file or directory"},
-        {"notes.txt", false, "wFile::open - error not known1:", "No such file or directory"},
-        {"folder.txt", false, "wFile::open - error not known1:", "Is a directory"},
-        {"plain/x.txt", false, "wFile::open - error not known1:", "Not a directory"},
+        {"missing/x.dmo", true, "wFile::open - couldn't create:", "missing/x.dmo.tmp", "No such file or directory"},
+        {"folder.txt", true, "wFile::open - couldn't create:", "folder.txt", "Is a directory"},
+        {"taken.dmo", true, "wFile::open - couldn't create:", "taken.dmo.tmp", "Is a directory"},
+        {"plain/x.qln", true, "wFile::open - couldn't create:", "plain/x.qln.tmp", "Not a directory"},
+        {"liverecording.dmo", false, "wFile::open - error not known2:", "liverecording.dmo",
+         "No such file or directory"},
+        {"notes.txt", false, "wFile::open - error not known1:", "notes.txt", "No such file or directory"},
+        {"folder.txt", false, "wFile::open - error not known1:", "folder.txt", "Is a directory"},
+        {"plain/x.txt", false, "wFile::open - error not known1:", "plain/x.txt", "Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.write ? " written" : " read"));
         CaptureLog log;
         wFile file(dir.file(c.name), c.write);
         EXPECT_FALSE(file.isOpen());
-        const std::string said = c.report + std::string(dir.file(c.name).getText()) + ": " + c.reason;
+        const std::string said = c.report + std::string(dir.file(c.named).getText()) + ": " + c.reason;
         EXPECT_EQ(log.count(said), 1) << log.joined();
         EXPECT_EQ(log.quit(), c.write);
     }

@@ -343,7 +343,8 @@ TEST_F(PrinterTest, MissingTableIsReportedAndTheFontDefinesNothing)
     rmTexture.setRenderer(gfx.renderer.get());
     Effect13 p(gfx.renderer.get());
     p.addTextureAndRelocAndCharSize("NOFONT", 32, 32);
-    EXPECT_EQ(log.count("Effect13::addTextureAndRelocAndCharSize - file not found"), 1) << log.joined();
+    EXPECT_EQ(log.count("Effect13::addTextureAndRelocAndCharSize - file not found:/nonexistent-folder/NOFONT.rlc"), 1)
+        << log.joined();
     EXPECT_TRUE(log.quit());
     ASSERT_EQ(p.getFontCount(), 1);
     for (int code = 0; code < Effect13::glyphCount; code++) EXPECT_FALSE(p.getGlyph(uint8_t(code)).defined);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,68 @@ TEST(wContainer, ExtractionRefusesNamesThatLeaveTheProgramFolderOrNameNoFile)
     for (const auto& e : fs::directory_iterator(folder.path("base"))) inside.push_back(e.path().filename().string());
     std::sort(inside.begin(), inside.end());
     EXPECT_EQ(inside, (std::vector<std::string>{"..ok.txt", "..part", ".part", "Textures"}));
+}
+
+// An entry's part file lies in its file's folder, so that it takes the file's name at once.
+// Where "<name>.part" would not fit in a folder entry, or is the name of another entry's file,
+// the part file has a shorter name that no entry's file can have: every name that fits a folder
+// entry is written, and no entry's file goes with another entry's part file.
+TEST(wContainer, ExtractionWritesEveryNameThatFitsAndLosesNoEntrysFile)
+{
+    ProgramFolder folder;
+    const std::string cut(NAME_MAX - 4, 'c');
+    const std::string tooLong(NAME_MAX + 1, 't');
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        // The name that the next entry's name cut short for ".part" would give, written first.
+        {std::string(NAME_MAX - 5, 'c') + ".part", "beside"},
+        {cut, "cut"},
+        {"dir/" + std::string(NAME_MAX, 'l'), "longest"},
+        {std::string(NAME_MAX - 5, 'f'), "fits with .part"},
+        {"x.part", "an entry's own file"},
+        {"x", "x"},
+        {tooLong, "too long"},
+    };
+    loadContainerRecord(containerRecord(entries));
+
+    CaptureLog log;
+    dataContainer.extractContainer();
+    // The one name longer than a folder entry is the one report.
+    EXPECT_EQ(log.count("wContainer::extractContainer - couldn't create file:" + tooLong + ": File name too long"), 1)
+        << log.joined();
+    EXPECT_EQ(log.count("wContainer::extractContainer"), 1) << log.joined();
+    std::vector<std::string> written;
+    for (const auto& [name, bytes] : entries) {
+        if (name == tooLong) continue;
+        EXPECT_EQ(folder.read(name), bytes) << name.size() << " bytes: " << name.substr(0, 12);
+        written.push_back(name);
+    }
+    // Nothing else is left, no part file either.
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder.root))
+        if (!e.is_directory()) found.push_back(fs::relative(e.path(), folder.root).string());
+    std::sort(found.begin(), found.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(found, written);
+}
+
+// A container whose file cannot be made is reported once, and nothing is written to it.
+TEST(wContainer, AContainerThatCannotBeMadeIsOneReport)
+{
+    ProgramFolder folder;
+    folder.write("a.txt", "aaaa");
+    // A folder in the place of the container's temporary file.
+    fs::create_directories(folder.path("show.pkd.tmp"));
+    CaptureLog log;
+    dataContainer.setup("show", true);
+    {
+        wFile read(baseDirectory + "a.txt", false);
+    }
+    dataContainer.generateContainer();
+    EXPECT_EQ(log.count("wFile::open - couldn't create:" + folder.path("show.pkd.tmp") + ": Is a directory"), 1)
+        << log.joined();
+    EXPECT_EQ(log.count("wFile::"), 1) << log.joined();
+    EXPECT_TRUE(log.quit());
+    EXPECT_FALSE(fs::exists(folder.path("show.pkd")));
 }
 
 TEST(wContainer, FindComparesSeparatorsAlikeAndFallsBackToCase)
