@@ -6,11 +6,11 @@
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
 // number of frames has been written or a number of seconds has passed (SIGTERM, SIGINT or
 // SIGHUP: the program ends the run as on the window's close request, then ends by that signal;
-// sent a second time, as by a user who presses Ctrl-C twice, or followed by another, as a hang-up
-// after a service stop), or, when it hangs, by a kill after its time limit. The tools that work
-// on a program folder (the scene converter) are started the same way. A run can write into a
-// pipe whose reader goes away at the quit (`show | tee`, where a Ctrl-C ends tee first), and can
-// run without root's rights, so that a folder's permissions hold.
+// sent a second time, as by a user who presses Ctrl-C twice, followed by another, as a hang-up
+// after a service stop, or pending together with another), or, when it hangs, by a kill after its
+// time limit. The tools that work on a program folder (the scene converter) are started the same
+// way. A run can write into a pipe whose reader goes away at the quit (`show | tee`, where a
+// Ctrl-C ends tee first), and can run without root's rights, so that a folder's permissions hold.
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -55,6 +55,11 @@ struct ProgramRunOptions {
     // or the quit signal again when that is 0.
     double repeatQuitAfterSeconds = 0;
     int repeatQuitSignal = 0;
+    // Sent right after the quit signal while the program is stopped (SIGSTOP, the quit signal,
+    // this one, SIGCONT; 0: none), so that both are pending at once and the system delivers the
+    // lower-numbered one first, as on a busy machine, to a stopped job, or from a session that
+    // sends two at once.
+    int pendingWithQuitSignal = 0;
     // The program's output goes into a pipe that the test reads, and whose reading end it closes
     // right before it sends the quit: every later write finds no reader. The output up to then
     // is kept.
@@ -205,6 +210,7 @@ public:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        int status = 0;
         if (outputPipe[1] >= 0) {
             close(outputPipe[1]);
             fcntl(outputPipe[0], F_SETFL, O_NONBLOCK);
@@ -216,11 +222,28 @@ public:
             while (outputPipe[0] >= 0 && (got = ::read(outputPipe[0], bytes, sizeof bytes)) > 0)
                 if (::write(log, bytes, size_t(got)) != got) break;
         };
+        // Signals the program; a signal pending with it is sent while the program is stopped,
+        // once it has stopped. False when the program ended meanwhile (its status is then kept).
+        auto sendQuitSignal = [&](int signalNumber) {
+            if (options.pendingWithQuitSignal) {
+                kill(child, SIGSTOP);
+                int stopped = 0;
+                if (waitpid(child, &stopped, WUNTRACED) == child && !WIFSTOPPED(stopped)) {
+                    status = stopped;
+                    return false;
+                }
+            }
+            kill(child, signalNumber);
+            if (options.pendingWithQuitSignal) {
+                kill(child, options.pendingWithQuitSignal);
+                kill(child, SIGCONT);
+            }
+            return true;
+        };
         auto start = std::chrono::steady_clock::now();
         double quitClockStart = options.quitAfterOutput.empty() ? 0 : -1; // -1: the text is not out yet
         double quitSentAt = 0;
         bool repeatSent = false;
-        int status = 0;
         for (;;) {
             drainOutput();
             pid_t done = waitpid(child, &status, WNOHANG);
@@ -244,9 +267,9 @@ public:
                     close(outputPipe[0]);
                     outputPipe[0] = -1;
                 }
-                kill(child, options.quitSignal);
                 result.quitSent = true;
                 quitSentAt = elapsed;
+                if (!sendQuitSignal(options.quitSignal)) break;
             }
             if (result.quitSent && !repeatSent && options.repeatQuitAfterSeconds > 0 &&
                 elapsed >= quitSentAt + options.repeatQuitAfterSeconds) {

@@ -54,11 +54,13 @@ void endAtOnce(int signalNumber)
 
 void onStopSignal(int signalNumber)
 {
-    // Only a person asks for "now", with a second Ctrl-C or kill; a hang-up comes from a closing
-    // terminal or session, or after SIGTERM from a service stop, and leaves the orderly end alone.
-    bool secondRequest = quitSignal() != 0 && signalNumber != SIGHUP;
+    // Only a person asks for "now", with a second Ctrl-C or kill after an earlier one. A hang-up
+    // comes from a closing terminal or session, or after SIGTERM from a service stop, and leaves
+    // the orderly end alone; nor is it the earlier request when it comes first, as it does when it
+    // is pending together with SIGINT or SIGTERM (the lowest-numbered signal is delivered first).
+    int earlier = postQuitFromSignal(signalNumber);
+    bool secondRequest = signalNumber != SIGHUP && (earlier == SIGINT || earlier == SIGTERM);
     if (secondRequest && !runWorkDone) endAtOnce(signalNumber);
-    postQuitFromSignal(signalNumber);
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 // The stop signals' handler, with real signals raised in the test process: SIGINT, SIGTERM and
 // SIGHUP post the quit and are remembered, and a signal the process was started with ignored
-// stays ignored. A second SIGINT or SIGTERM while the run is ending in order ends the process at
-// once by that signal (seen in a child process), a hang-up never does; once the run's work is
-// done, a signal is only recorded.
+// stays ignored. A SIGINT or SIGTERM after an earlier one, while the run is ending in order, ends
+// the process at once by that signal (seen in a child process); a hang-up never does, nor counts
+// as the earlier one. Once the run's work is done, a signal is only recorded.
 // How the program ends by the signal is shown by the program-level tests.
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "host/process/hostSignals.h"
@@ -41,45 +44,74 @@ TEST_F(HostSignals, StopSignalPostsTheQuit)
     EXPECT_EQ(quitSignal(), 0);
 }
 
-// The ending order when the second signal comes: the first one's orderly end is cut short by a
-// second SIGINT or SIGTERM, and the process dies of it after saying what that costs. A hang-up
-// is never such a request.
-struct SecondSignal {
-    int first;
-    int second;
+// How the signals of a run come: one after another, or pending together while the process
+// cannot take them (a busy machine, a stopped job, a session or service that sends two at once),
+// when the system delivers the lower-numbered one first, SIGHUP (1) before SIGINT (2) and
+// SIGTERM (15).
+struct SentSignals {
+    std::vector<int> sent;
+    bool pendingTogether;
 };
 
+std::string describe(const SentSignals& signals)
+{
+    std::string text;
+    for (int signalNumber : signals.sent) text += std::string(text.empty() ? "" : ", ") + stopSignalName(signalNumber);
+    return text + (signals.pendingTogether ? ", pending together" : "");
+}
+
+void send(const SentSignals& signals)
+{
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int signalNumber : signals.sent) sigaddset(&stop, signalNumber);
+    if (signals.pendingTogether) pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    for (int signalNumber : signals.sent) std::raise(signalNumber);
+    if (signals.pendingTogether) pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+}
+
+// A SIGINT or SIGTERM after an earlier SIGINT or SIGTERM cuts the orderly end short, and the
+// process dies of it after saying what that costs, whatever hang-ups came between.
 TEST_F(HostSignals, SecondStopSignalEndsTheProcessAtOnce)
 {
-    for (auto [first, second] : {SecondSignal{SIGINT, SIGINT}, SecondSignal{SIGTERM, SIGINT},
-                                 SecondSignal{SIGINT, SIGTERM}, SecondSignal{SIGHUP, SIGINT},
-                                 SecondSignal{SIGHUP, SIGTERM}}) {
-        SCOPED_TRACE(std::string(stopSignalName(first)) + " then " + stopSignalName(second));
+    for (const SentSignals& signals :
+         {SentSignals{{SIGINT, SIGINT}, false}, SentSignals{{SIGTERM, SIGINT}, false},
+          SentSignals{{SIGINT, SIGTERM}, false}, SentSignals{{SIGHUP, SIGTERM, SIGINT}, false},
+          SentSignals{{SIGINT, SIGHUP, SIGTERM}, false}}) {
+        SCOPED_TRACE(describe(signals));
+        int second = signals.sent.back();
         std::string line = std::string("WinMain - stopped at once by a second stop signal \\(") +
                            stopSignalName(second) + "\\): what was not yet written is lost";
         EXPECT_EXIT(
             {
                 installStopSignalHandlers();
-                std::raise(first);
-                std::raise(second);
+                send(signals);
                 std::exit(0);
             },
             ::testing::KilledBySignal(second), line);
     }
 }
 
-// A terminal that closes hangs up twice, and a service stop or a closing session can send a
-// hang-up after SIGTERM: the run goes on ending in order, and by the first signal.
-TEST_F(HostSignals, AHangUpAfterAStopSignalIsOnlyRecorded)
+// A hang-up, before or after, never makes a signal "now": a terminal that closes hangs up twice,
+// a service stop or a closing session sends one after SIGTERM, and one pending together with
+// SIGINT or SIGTERM is delivered first. The run goes on ending in order, and by the SIGINT or
+// SIGTERM when one came.
+TEST_F(HostSignals, AHangUpNeverMakesASignalNow)
 {
-    for (int first : {SIGHUP, SIGINT, SIGTERM}) {
-        SCOPED_TRACE(std::string(stopSignalName(first)) + " then SIGHUP");
+    struct Case {
+        SentSignals signals;
+        int endsBy;
+    };
+    for (const Case& c : {Case{{{SIGHUP, SIGHUP}, false}, SIGHUP}, Case{{{SIGINT, SIGHUP}, false}, SIGINT},
+                          Case{{{SIGTERM, SIGHUP}, false}, SIGTERM}, Case{{{SIGHUP, SIGINT}, false}, SIGINT},
+                          Case{{{SIGHUP, SIGTERM}, false}, SIGTERM}, Case{{{SIGTERM, SIGHUP}, true}, SIGTERM},
+                          Case{{{SIGINT, SIGHUP}, true}, SIGINT}}) {
+        SCOPED_TRACE(describe(c.signals));
         EXPECT_EXIT(
             {
                 installStopSignalHandlers();
-                std::raise(first);
-                std::raise(SIGHUP);
-                std::_Exit(quitPosted() && quitSignal() == first ? 0 : 1);
+                send(c.signals);
+                std::_Exit(quitPosted() && quitSignal() == c.endsBy ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }
