@@ -7,7 +7,7 @@
 // too large, when its output pipe closes before a stop signal, when the converter finds no VRML
 // scene or only some, when a hang-up follows a stop signal or is pending together with one, or
 // when the packed scene folder is read-only: nothing that was the only copy is lost, and what
-// cannot be done is said.
+// cannot be done is said. And a second stop signal ends a run whose output waits in a full pipe.
 
 #include <gtest/gtest.h>
 
@@ -310,6 +310,19 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
         liveRunStopped("mode1-live stopped by SIGTERM, then by SIGHUP", hangUpAfterStop),
         liveRunStopped("mode1-live stopped by SIGTERM and SIGHUP pending together", hangUpPendingWithTerm),
         liveRunStopped("mode1-live stopped by SIGINT and SIGHUP pending together", hangUpPendingWithInterrupt),
+        {"container-generate whose output waits in a full pipe nobody reads, stopped by SIGINT twice",
+         [](const ProgramFolder& f) { f.writeConfig("container-generate", smallRun); },
+         [](const ProgramFolder&) {
+             ProgramRunOptions options;
+             options.outputNeverRead = true;
+             options.quitSignal = SIGINT;
+             options.quitAfterSeconds = 3;
+             options.repeatQuitAfterSeconds = 2;
+             options.timeLimitSeconds = 60;
+             return options;
+         },
+         // The orderly end waits in the pipe; the second Ctrl-C ends the run at once all the same.
+         [](const ProgramFolder&, const ProgramRun& run) { EXPECT_EQ(run.signal, SIGINT) << tail(run.output); }},
         convertedWithoutVrml(
             "the converter without its VRML folder", [](const ProgramFolder& f) { fs::remove_all(f / "data/vrml"); },
             "the VRML scene folder does not exist: "),
