@@ -23,10 +23,11 @@ DebugSink* currentSink = nullptr;
 MessageBoxHook boxHook = nullptr;
 std::atomic<bool> quitFlag{false};
 std::atomic<bool> fatalFlag{false};
-// Written by a signal handler, on whichever thread the signal reached; the quit flag stored
-// after it publishes it to the pumps.
-volatile std::sig_atomic_t stopSignal = 0;
+// Written by a signal handler, on whichever thread the signal reached (two signals can be handled
+// on two threads at once); the quit flag stored after it publishes it to the pumps.
+std::atomic<int> stopSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "the quit flag is set from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal is recorded from a signal handler");
 void (*wakeHook)() = nullptr;
 
 } // namespace
@@ -69,19 +70,23 @@ void postQuit()
 
 bool quitPosted() { return quitFlag.load(); }
 
-void postQuitFromSignal(int signalNumber)
+int postQuitFromSignal(int signalNumber)
 {
-    if (stopSignal == 0) stopSignal = signalNumber;
+    int recorded = stopSignal.load();
+    while ((recorded == 0 || (recorded == SIGHUP && signalNumber != SIGHUP)) &&
+           !stopSignal.compare_exchange_weak(recorded, signalNumber)) {
+    }
     quitFlag.store(true);
+    return recorded;
 }
 
-int quitSignal() { return stopSignal; }
+int quitSignal() { return stopSignal.load(); }
 
 void clearQuit()
 {
     quitFlag.store(false);
     fatalFlag.store(false);
-    stopSignal = 0;
+    stopSignal.store(0);
 }
 
 bool fatalReported() { return fatalFlag.load(); }

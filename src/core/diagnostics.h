@@ -53,9 +53,12 @@ void clearQuit();
 // Called by postQuit so that a pump waiting for events wakes up.
 void setQuitWakeHook(void (*hook)());
 // The quit posted by a stop signal (SIGINT, SIGTERM, SIGHUP) from its handler. Only
-// async-signal-safe work is done: the signal is recorded (the first one is kept) and the quit
-// state set, but no wake hook is called, so the pumps see the quit the next time they look.
-void postQuitFromSignal(int signalNumber);
+// async-signal-safe work is done: the signal is recorded and the quit state set, but no wake
+// hook is called, so the pumps see the quit the next time they look. The first signal is kept,
+// except that a SIGHUP gives way to a later SIGINT or SIGTERM: the run then ends by the signal
+// that was sent to stop it, not by the hang-up that came with it. Returns the signal recorded
+// before the call (0: none).
+int postQuitFromSignal(int signalNumber);
 // The signal that posted the quit, 0 when none did.
 int quitSignal();
 

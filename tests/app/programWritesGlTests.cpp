@@ -5,8 +5,9 @@
 // gone where what stood there no longer matches its source; never cut, and never one of older
 // data that the next run would take for the new. And what a run keeps when its packed scene is
 // too large, when its output pipe closes before a stop signal, when the converter finds no VRML
-// scene or only some, when a hang-up follows a stop signal, or when the packed scene folder is
-// read-only: nothing that was the only copy is lost, and what cannot be done is said.
+// scene or only some, when a hang-up follows a stop signal or is pending together with one, or
+// when the packed scene folder is read-only: nothing that was the only copy is lost, and what
+// cannot be done is said. And a second stop signal ends a run whose output waits in a full pipe.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/process/hostSignals.h"
 #include "support/programFiles.h"
 #include "support/showProcess.h"
 
@@ -168,7 +170,7 @@ LeftBehind convertedWithoutVrml(const char* what, std::function<void(const Progr
 }
 
 // A live performance stopped by the signals: it writes its recording at its end and ends by the
-// first signal.
+// quit signal, and says so where its output is still read.
 LeftBehind liveRunStopped(const char* what, ProgramRunOptions options)
 {
     options.timeLimitSeconds = 120;
@@ -179,6 +181,12 @@ LeftBehind liveRunStopped(const char* what, ProgramRunOptions options)
             [=](const ProgramFolder& f, const ProgramRun& run) {
                 EXPECT_EQ(run.signal, options.quitSignal) << tail(run.output);
                 EXPECT_TRUE(fs::exists(f / "data/demo/liverecording.dmo")) << tail(run.output);
+                if (!options.outputReaderEndsAtQuit) {
+                    EXPECT_NE(run.output.find(std::string("WinMain - stopped by ") +
+                                              stopSignalName(options.quitSignal) + " after "),
+                              std::string::npos)
+                        << tail(run.output);
+                }
             }};
 }
 
@@ -250,6 +258,11 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
     hangUpAfterStop.quitSignal = SIGTERM;
     hangUpAfterStop.repeatQuitSignal = SIGHUP;
     hangUpAfterStop.repeatQuitAfterSeconds = 0.005;
+    ProgramRunOptions hangUpPendingWithTerm;
+    hangUpPendingWithTerm.quitSignal = SIGTERM;
+    hangUpPendingWithTerm.pendingWithQuitSignal = SIGHUP;
+    ProgramRunOptions hangUpPendingWithInterrupt = hangUpPendingWithTerm;
+    hangUpPendingWithInterrupt.quitSignal = SIGINT;
     const std::vector<LeftBehind> cases = {
         {"the viewer with generateQLN on a scene whose packed content passes the limit",
          [](const ProgramFolder& f) {
@@ -295,6 +308,21 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
          }},
         liveRunStopped("mode1-live whose output pipe closes right before SIGINT", closedPipe),
         liveRunStopped("mode1-live stopped by SIGTERM, then by SIGHUP", hangUpAfterStop),
+        liveRunStopped("mode1-live stopped by SIGTERM and SIGHUP pending together", hangUpPendingWithTerm),
+        liveRunStopped("mode1-live stopped by SIGINT and SIGHUP pending together", hangUpPendingWithInterrupt),
+        {"container-generate whose output waits in a full pipe nobody reads, stopped by SIGINT twice",
+         [](const ProgramFolder& f) { f.writeConfig("container-generate", smallRun); },
+         [](const ProgramFolder&) {
+             ProgramRunOptions options;
+             options.outputNeverRead = true;
+             options.quitSignal = SIGINT;
+             options.quitAfterSeconds = 3;
+             options.repeatQuitAfterSeconds = 2;
+             options.timeLimitSeconds = 60;
+             return options;
+         },
+         // The orderly end waits in the pipe; the second Ctrl-C ends the run at once all the same.
+         [](const ProgramFolder&, const ProgramRun& run) { EXPECT_EQ(run.signal, SIGINT) << tail(run.output); }},
         convertedWithoutVrml(
             "the converter without its VRML folder", [](const ProgramFolder& f) { fs::remove_all(f / "data/vrml"); },
             "the VRML scene folder does not exist: "),

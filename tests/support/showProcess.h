@@ -6,11 +6,12 @@
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
 // number of frames has been written or a number of seconds has passed (SIGTERM, SIGINT or
 // SIGHUP: the program ends the run as on the window's close request, then ends by that signal;
-// sent a second time, as by a user who presses Ctrl-C twice, or followed by another, as a hang-up
-// after a service stop), or, when it hangs, by a kill after its time limit. The tools that work
-// on a program folder (the scene converter) are started the same way. A run can write into a
-// pipe whose reader goes away at the quit (`show | tee`, where a Ctrl-C ends tee first), and can
-// run without root's rights, so that a folder's permissions hold.
+// sent a second time, as by a user who presses Ctrl-C twice, followed by another, as a hang-up
+// after a service stop, or pending together with another), or, when it hangs, by a kill after its
+// time limit. The tools that work on a program folder (the scene converter) are started the same
+// way. A run can write into a pipe whose reader goes away at the quit (`show | tee`, where a
+// Ctrl-C ends tee first) or into a full one that nobody reads, and can run without root's rights,
+// so that a folder's permissions hold.
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -55,10 +56,20 @@ struct ProgramRunOptions {
     // or the quit signal again when that is 0.
     double repeatQuitAfterSeconds = 0;
     int repeatQuitSignal = 0;
+    // Sent right after the quit signal while the program is stopped (SIGSTOP, the quit signal,
+    // this one, SIGCONT; 0: none), so that both are pending at once and the system delivers the
+    // lower-numbered one first, as on a busy machine, to a stopped job, or from a session that
+    // sends two at once.
+    int pendingWithQuitSignal = 0;
     // The program's output goes into a pipe that the test reads, and whose reading end it closes
     // right before it sends the quit: every later write finds no reader. The output up to then
     // is kept.
     bool outputReaderEndsAtQuit = false;
+    // The program's output goes into a pipe of 4 KiB that nobody reads, as under a stalled log
+    // reader or a pager that stays at its first page. The test fills it to the brim right before
+    // each quit signal: from then on every write of the program waits. What the pipe holds at the
+    // end is kept as the output.
+    bool outputNeverRead = false;
     // Started by root, the program runs without root's power over permissions, so that a
     // folder's missing write permission stops it as it stops any other user.
     bool withoutRootRights = false;
@@ -178,7 +189,9 @@ public:
 
         int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         int outputPipe[2] = {-1, -1};
-        if (options.outputReaderEndsAtQuit && pipe2(outputPipe, O_CLOEXEC) != 0) outputPipe[0] = outputPipe[1] = -1;
+        if ((options.outputReaderEndsAtQuit || options.outputNeverRead) && pipe2(outputPipe, O_CLOEXEC) != 0)
+            outputPipe[0] = outputPipe[1] = -1;
+        if (options.outputNeverRead && outputPipe[1] >= 0) fcntl(outputPipe[1], F_SETPIPE_SZ, 4096);
         pid_t child = fork();
         if (child == 0) {
             int output = outputPipe[1] >= 0 ? outputPipe[1] : log;
@@ -205,22 +218,55 @@ public:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        int status = 0;
+        // The test's own writing end of a pipe nobody reads, which fills it.
+        int fillEnd = -1;
         if (outputPipe[1] >= 0) {
+            // Opened anew, the test's end does not share the program's open file, so that it is
+            // non-blocking alone: the program's writes wait.
+            std::string sameEnd = "/proc/self/fd/" + std::to_string(outputPipe[1]);
+            if (options.outputNeverRead) fillEnd = open(sameEnd.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             close(outputPipe[1]);
             fcntl(outputPipe[0], F_SETFL, O_NONBLOCK);
         }
-        // What the program wrote into the pipe goes on into the log, until the reader ends.
+        // What the program wrote into the pipe goes on into the log, until the reader ends; a pipe
+        // nobody reads is read only once the program has ended.
+        bool pipeRead = !options.outputNeverRead;
         auto drainOutput = [&] {
             char bytes[4096];
             ssize_t got = 0;
-            while (outputPipe[0] >= 0 && (got = ::read(outputPipe[0], bytes, sizeof bytes)) > 0)
+            while (pipeRead && outputPipe[0] >= 0 && (got = ::read(outputPipe[0], bytes, sizeof bytes)) > 0)
                 if (::write(log, bytes, size_t(got)) != got) break;
+        };
+        // Fills the pipe nobody reads with NUL bytes, which are dropped from the output.
+        auto fillOutput = [&] {
+            const char bytes[256] = {};
+            while (fillEnd >= 0 && ::write(fillEnd, bytes, sizeof bytes) > 0) {}
+            while (fillEnd >= 0 && ::write(fillEnd, bytes, 1) > 0) {}
+        };
+        // Signals the program; a signal pending with it is sent while the program is stopped,
+        // once it has stopped. False when the program ended meanwhile (its status is then kept).
+        auto sendQuitSignal = [&](int signalNumber) {
+            fillOutput();
+            if (options.pendingWithQuitSignal) {
+                kill(child, SIGSTOP);
+                int stopped = 0;
+                if (waitpid(child, &stopped, WUNTRACED) == child && !WIFSTOPPED(stopped)) {
+                    status = stopped;
+                    return false;
+                }
+            }
+            kill(child, signalNumber);
+            if (options.pendingWithQuitSignal) {
+                kill(child, options.pendingWithQuitSignal);
+                kill(child, SIGCONT);
+            }
+            return true;
         };
         auto start = std::chrono::steady_clock::now();
         double quitClockStart = options.quitAfterOutput.empty() ? 0 : -1; // -1: the text is not out yet
         double quitSentAt = 0;
         bool repeatSent = false;
-        int status = 0;
         for (;;) {
             drainOutput();
             pid_t done = waitpid(child, &status, WNOHANG);
@@ -244,24 +290,28 @@ public:
                     close(outputPipe[0]);
                     outputPipe[0] = -1;
                 }
-                kill(child, options.quitSignal);
                 result.quitSent = true;
                 quitSentAt = elapsed;
+                if (!sendQuitSignal(options.quitSignal)) break;
             }
             if (result.quitSent && !repeatSent && options.repeatQuitAfterSeconds > 0 &&
                 elapsed >= quitSentAt + options.repeatQuitAfterSeconds) {
+                fillOutput();
                 kill(child, options.repeatQuitSignal ? options.repeatQuitSignal : options.quitSignal);
                 repeatSent = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        pipeRead = true;
         drainOutput();
         if (outputPipe[0] >= 0) close(outputPipe[0]);
+        if (fillEnd >= 0) close(fillEnd);
         if (log >= 0) close(log);
         if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
         std::ifstream written(logPath, std::ios::binary);
         result.output.assign(std::istreambuf_iterator<char>(written), {});
+        if (options.outputNeverRead) std::erase(result.output, '\0');
         std::filesystem::remove(logPath);
         return result;
     }

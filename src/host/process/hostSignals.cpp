@@ -1,5 +1,6 @@
 #include "host/process/hostSignals.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -31,16 +32,36 @@ const char* endedAtOnceLine(int signalNumber)
 #undef SHOW_AT_ONCE_LINE
 }
 
-// Ends the process by the signal being handled, from its handler: only async-signal-safe calls.
-// The signal is blocked while its handler runs, so it is unblocked for the raise to end the
-// process here rather than after the handler returns.
-void endAtOnce(int signalNumber)
+// Writes the line to standard error if it can be written at once, else drops it: the end at once
+// must not wait for a pipe that nobody reads or a terminal whose output is stopped. Non-blocking
+// is a mark of the open file, which others may share (the shell on the same terminal, the rest
+// of a pipeline), so it is set for this one write only. Nor may the terminal of a background job
+// stop the process for the write (stty tostop): with the terminal's stop signal blocked, the
+// line is written.
+void writeWithoutWaiting(const char* line)
 {
-    const char* line = endedAtOnceLine(signalNumber);
     size_t length = 0;
     while (line[length] != 0) ++length;
+    int flags = fcntl(STDERR_FILENO, F_GETFL);
+    if (flags == -1) return;
+    if (!(flags & O_NONBLOCK) && fcntl(STDERR_FILENO, F_SETFL, flags | O_NONBLOCK) == -1) return;
+    sigset_t terminalStop;
+    sigset_t before;
+    sigemptyset(&terminalStop);
+    sigaddset(&terminalStop, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &terminalStop, &before);
     ssize_t written = write(STDERR_FILENO, line, length);
     (void)written;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!(flags & O_NONBLOCK)) fcntl(STDERR_FILENO, F_SETFL, flags);
+}
+
+// Ends the process by the signal being handled, from its handler: only async-signal-safe calls,
+// none of which waits. The signal is blocked while its handler runs, so it is unblocked for the
+// raise to end the process here rather than after the handler returns.
+void endAtOnce(int signalNumber)
+{
+    writeWithoutWaiting(endedAtOnceLine(signalNumber));
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -54,11 +75,13 @@ void endAtOnce(int signalNumber)
 
 void onStopSignal(int signalNumber)
 {
-    // Only a person asks for "now", with a second Ctrl-C or kill; a hang-up comes from a closing
-    // terminal or session, or after SIGTERM from a service stop, and leaves the orderly end alone.
-    bool secondRequest = quitSignal() != 0 && signalNumber != SIGHUP;
+    // Only a person asks for "now", with a second Ctrl-C or kill after an earlier one. A hang-up
+    // comes from a closing terminal or session, or after SIGTERM from a service stop, and leaves
+    // the orderly end alone; nor is it the earlier request when it comes first, as it does when it
+    // is pending together with SIGINT or SIGTERM (the lowest-numbered signal is delivered first).
+    int earlier = postQuitFromSignal(signalNumber);
+    bool secondRequest = signalNumber != SIGHUP && (earlier == SIGINT || earlier == SIGTERM);
     if (secondRequest && !runWorkDone) endAtOnce(signalNumber);
-    postQuitFromSignal(signalNumber);
 }
 
 } // namespace

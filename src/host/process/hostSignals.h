@@ -5,14 +5,18 @@
 // work is done, the process ends by the same signal, so that a shell or a supervisor sees how it
 // ended (130, 143 or 129 in a shell).
 //
-// A second SIGINT or SIGTERM while that orderly end is pending means "now": the handler writes
-// one line saying that what was not yet written is lost and ends the process at once by that
-// second signal. Frames are still whole or absent (each is written under a part name and renamed
-// once whole); a part name a frame was being written under may be left behind. A SIGHUP is never
-// such a request, whatever came before it: a terminal that closes under a shell hangs up its
-// foreground job twice (the shell passes its hang-up on, and the system sends another when the
-// shell ends), and a service stop or a closing session can send one after SIGTERM. The run then
-// ends in order, by the first signal.
+// A SIGINT or SIGTERM after an earlier SIGINT or SIGTERM, while that orderly end is pending,
+// means "now": the handler writes one line saying that what was not yet written is lost and ends
+// the process at once by that signal. It never waits for the line: one that standard error cannot
+// take at once (a full pipe that nobody reads, a terminal whose output is stopped) is dropped, and
+// the terminal of a background job does not stop the process for it (stty tostop). Frames are
+// still whole or absent (each is written under a part name and renamed once whole); a part name a
+// frame was being written under may be left behind. A SIGHUP is never such a request, nor the
+// earlier one: a terminal that closes under a shell hangs up its foreground job twice (the shell
+// passes its hang-up on, and the system sends another when the shell ends), a service stop or a
+// closing session can send one after SIGTERM, and one pending together with SIGINT or SIGTERM is
+// delivered before it (the lowest-numbered signal comes first). The run then ends in order, by
+// the SIGINT or SIGTERM when one came, else by the SIGHUP.
 
 // A write to a pipe whose reader has gone (`show 2>&1 | tee run.log`, where a Ctrl-C ends tee
 // first) fails instead of ending the process by SIGPIPE: the line is lost, the run ends in order

@@ -1,15 +1,25 @@
 // The stop signals' handler, with real signals raised in the test process: SIGINT, SIGTERM and
 // SIGHUP post the quit and are remembered, and a signal the process was started with ignored
-// stays ignored. A second SIGINT or SIGTERM while the run is ending in order ends the process at
-// once by that signal (seen in a child process), a hang-up never does; once the run's work is
-// done, a signal is only recorded.
+// stays ignored. A SIGINT or SIGTERM after an earlier one, while the run is ending in order, ends
+// the process at once by that signal (seen in a child process), without waiting for standard
+// error; a hang-up never does, nor counts as the earlier one. Once the run's work is done, a
+// signal is only recorded.
 // How the program ends by the signal is shown by the program-level tests.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "host/process/hostSignals.h"
@@ -41,48 +51,179 @@ TEST_F(HostSignals, StopSignalPostsTheQuit)
     EXPECT_EQ(quitSignal(), 0);
 }
 
-// The ending order when the second signal comes: the first one's orderly end is cut short by a
-// second SIGINT or SIGTERM, and the process dies of it after saying what that costs. A hang-up
-// is never such a request.
-struct SecondSignal {
-    int first;
-    int second;
+// How the signals of a run come: one after another, or pending together while the process
+// cannot take them (a busy machine, a stopped job, a session or service that sends two at once),
+// when the system delivers the lower-numbered one first, SIGHUP (1) before SIGINT (2) and
+// SIGTERM (15).
+struct SentSignals {
+    std::vector<int> sent;
+    bool pendingTogether;
 };
 
+std::string describe(const SentSignals& signals)
+{
+    std::string text;
+    for (int signalNumber : signals.sent) text += std::string(text.empty() ? "" : ", ") + stopSignalName(signalNumber);
+    return text + (signals.pendingTogether ? ", pending together" : "");
+}
+
+void send(const SentSignals& signals)
+{
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int signalNumber : signals.sent) sigaddset(&stop, signalNumber);
+    if (signals.pendingTogether) pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    for (int signalNumber : signals.sent) std::raise(signalNumber);
+    if (signals.pendingTogether) pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+}
+
+// A SIGINT or SIGTERM after an earlier SIGINT or SIGTERM cuts the orderly end short, and the
+// process dies of it after saying what that costs, whatever hang-ups came between.
 TEST_F(HostSignals, SecondStopSignalEndsTheProcessAtOnce)
 {
-    for (auto [first, second] : {SecondSignal{SIGINT, SIGINT}, SecondSignal{SIGTERM, SIGINT},
-                                 SecondSignal{SIGINT, SIGTERM}, SecondSignal{SIGHUP, SIGINT},
-                                 SecondSignal{SIGHUP, SIGTERM}}) {
-        SCOPED_TRACE(std::string(stopSignalName(first)) + " then " + stopSignalName(second));
+    for (const SentSignals& signals :
+         {SentSignals{{SIGINT, SIGINT}, false}, SentSignals{{SIGTERM, SIGINT}, false},
+          SentSignals{{SIGINT, SIGTERM}, false}, SentSignals{{SIGHUP, SIGTERM, SIGINT}, false},
+          SentSignals{{SIGINT, SIGHUP, SIGTERM}, false}}) {
+        SCOPED_TRACE(describe(signals));
+        int second = signals.sent.back();
         std::string line = std::string("WinMain - stopped at once by a second stop signal \\(") +
                            stopSignalName(second) + "\\): what was not yet written is lost";
         EXPECT_EXIT(
             {
                 installStopSignalHandlers();
-                std::raise(first);
-                std::raise(second);
+                send(signals);
                 std::exit(0);
             },
             ::testing::KilledBySignal(second), line);
     }
 }
 
-// A terminal that closes hangs up twice, and a service stop or a closing session can send a
-// hang-up after SIGTERM: the run goes on ending in order, and by the first signal.
-TEST_F(HostSignals, AHangUpAfterAStopSignalIsOnlyRecorded)
+// A hang-up, before or after, never makes a signal "now": a terminal that closes hangs up twice,
+// a service stop or a closing session sends one after SIGTERM, and one pending together with
+// SIGINT or SIGTERM is delivered first. The run goes on ending in order, and by the SIGINT or
+// SIGTERM when one came.
+TEST_F(HostSignals, AHangUpNeverMakesASignalNow)
 {
-    for (int first : {SIGHUP, SIGINT, SIGTERM}) {
-        SCOPED_TRACE(std::string(stopSignalName(first)) + " then SIGHUP");
+    struct Case {
+        SentSignals signals;
+        int endsBy;
+    };
+    for (const Case& c : {Case{{{SIGHUP, SIGHUP}, false}, SIGHUP}, Case{{{SIGINT, SIGHUP}, false}, SIGINT},
+                          Case{{{SIGTERM, SIGHUP}, false}, SIGTERM}, Case{{{SIGHUP, SIGINT}, false}, SIGINT},
+                          Case{{{SIGHUP, SIGTERM}, false}, SIGTERM}, Case{{{SIGTERM, SIGHUP}, true}, SIGTERM},
+                          Case{{{SIGINT, SIGHUP}, true}, SIGINT}}) {
+        SCOPED_TRACE(describe(c.signals));
         EXPECT_EXIT(
             {
                 installStopSignalHandlers();
-                std::raise(first);
-                std::raise(SIGHUP);
-                std::_Exit(quitPosted() && quitSignal() == first ? 0 : 1);
+                send(c.signals);
+                std::_Exit(quitPosted() && quitSignal() == c.endsBy ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }
+}
+
+// The line of an end at once goes to standard error only when it can be written there at once:
+// into a pipe that nobody reads and that is full (a stalled log reader, a pager that stays at its
+// first page) it is dropped, and the process ends all the same. Standard error is left blocking,
+// as it was, for the others that share it (the shell whose terminal it is).
+TEST_F(HostSignals, AnEndAtOnceNeverWaitsForStandardError)
+{
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "into a full pipe" : "into a pipe with room");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        size_t filled = 0;
+        if (full) {
+            fcntl(ends[1], F_SETFL, O_NONBLOCK);
+            std::vector<char> bytes(4096, 'x');
+            ssize_t wrote = 0;
+            while ((wrote = write(ends[1], bytes.data(), bytes.size())) > 0) filled += size_t(wrote);
+            fcntl(ends[1], F_SETFL, 0);
+        }
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A handler that waits in its write is ended by the alarm instead.
+            alarm(60);
+            dup2(ends[1], STDERR_FILENO);
+            installStopSignalHandlers();
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+            << "status " << status << (WIFSIGNALED(status) ? std::string(" by ") + strsignal(WTERMSIG(status)) : "");
+        EXPECT_EQ(fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0);
+        close(ends[1]);
+        std::string written;
+        char bytes[4096];
+        ssize_t got = 0;
+        while ((got = read(ends[0], bytes, sizeof bytes)) > 0) written.append(bytes, size_t(got));
+        close(ends[0]);
+        if (full)
+            EXPECT_EQ(written, std::string(filled, 'x'));
+        else
+            EXPECT_EQ(written.find("WinMain - stopped at once by a second stop signal (SIGINT)"), 0u) << written;
+    }
+}
+
+// Nor does it wait for the terminal of a background job, which stops a job that writes to it
+// when it is set so (stty tostop): the line is written, and the process ends at once. Seen in a
+// session of its own on a pseudo-terminal, whose job in the foreground is the session's leader.
+TEST_F(HostSignals, AnEndAtOnceIsNotStoppedByTheTerminalOfABackgroundJob)
+{
+    enum Outcome { endedAtOnce, stoppedByItsTerminal, endedOtherwise, lineMissing, noTerminal };
+    pid_t session = fork();
+    ASSERT_GE(session, 0);
+    if (session == 0) {
+        alarm(60);
+        setsid();
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(noTerminal);
+        // The session's first terminal becomes its controlling terminal.
+        int terminal = open(ptsname(master), O_RDWR);
+        termios settings{};
+        if (terminal < 0 || tcgetattr(terminal, &settings) != 0) _exit(noTerminal);
+        settings.c_lflag |= TOSTOP;
+        tcsetattr(terminal, TCSANOW, &settings);
+        pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            dup2(terminal, STDERR_FILENO);
+            installStopSignalHandlers();
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            _exit(0);
+        }
+        setpgid(job, job);
+        int status = 0;
+        waitpid(job, &status, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+            kill(job, SIGKILL);
+            waitpid(job, &status, 0);
+            _exit(stoppedByItsTerminal);
+        }
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGINT) _exit(endedOtherwise);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        std::string shown;
+        char bytes[4096];
+        ssize_t got = 0;
+        while ((got = read(master, bytes, sizeof bytes)) > 0) shown.append(bytes, size_t(got));
+        _exit(shown.find("WinMain - stopped at once by a second stop signal (SIGINT)") != std::string::npos
+                  ? endedAtOnce
+                  : lineMissing);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(session, &status, 0), session);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == noTerminal) GTEST_SKIP() << "no pseudo-terminal";
+    const char* outcomes[] = {"ended at once", "stopped by its terminal", "ended otherwise", "ended without its line"};
+    ASSERT_LT(WEXITSTATUS(status), int(std::size(outcomes)));
+    EXPECT_STREQ(outcomes[WEXITSTATUS(status)], outcomes[endedAtOnce]);
 }
 
 // Once the run's work is done the process ends by the first signal, and a signal that comes
