@@ -457,10 +457,9 @@ void lockOnToRun(Estimate& e)
     e.position = e.fit.position(e.rate);
 }
 
-// A run starts on `side` with the reading: the line as it stood there is kept.
-void startRun(Estimate& e, int side, double reading)
+// A run starts on `side`: the line as it stood there is kept.
+void startRun(Estimate& e, int side)
 {
-    (void)reading;
     e.run.clear();
     e.runSide = side;
     e.runFrom = e.position;
@@ -469,16 +468,16 @@ void startRun(Estimate& e, int side, double reading)
 }
 
 // A reading of a stream that moves or stands within the stall distance, against the line.
-void compare(double step, double reading, bool mayJump)
+void compare(double step, double reading)
 {
     Estimate& e = state.estimate;
     double error = reading - e.position;
     int side = error > 0.0 ? 1 : -1;
-    if (mayJump && std::abs(error) > spreadLimit) {
+    if (std::abs(error) > spreadLimit) {
         // A jump: the stream is where it reads. The reading is held back with those before it on
         // its side, so that the next ones tell whether the stream goes on from here at another
         // pace.
-        if (side != e.runSide) startRun(e, side, reading);
+        if (side != e.runSide) startRun(e, side);
         e.runJumped = true;
         moveLineTo(e, reading);
         if (e.run.size() < heldReadings) e.run.push_back(HeldReading{0.0, reading, 0.0, step});
@@ -494,7 +493,7 @@ void compare(double step, double reading, bool mayJump)
     }
     if (std::abs(error) > limit) {
         double held = std::clamp(error, -heldErrorLimit * limit, heldErrorLimit * limit);
-        if (side != e.runSide) startRun(e, side, reading);
+        if (side != e.runSide) startRun(e, side);
         if (e.run.size() < heldReadings) e.run.push_back(HeldReading{0.0, reading, held, step});
         if (runIsADisturbance(e)) lockOnToRun(e);
         return;
@@ -557,20 +556,13 @@ void endStand(double step, double reading)
     double limit = outlierLimit(e, stood + step);
     double fromStand = stand.back().position + e.rate * step;
     bool madeUp = std::abs(reading - e.position) <= std::min(limit, std::abs(reading - fromStand));
-    if (!wasStall) {
-        // A stand that the readings make up at once keeps its length from being taken for a
-        // stall.
+    if (!wasStall || (madeUp && stand.size() < heldReadings)) {
+        // A stand that did not last to a stall, or that the readings made up at once: its
+        // readings count after all, and a stand made up at once was the readings' granularity,
+        // whose length is not taken for a stall.
         if (madeUp) state.grainStand = std::max(state.grainStand, stood * e.rate);
         takeInStand(e, stand, limit);
-        compare(step, reading, true);
-        return;
-    }
-    if (madeUp && stand.size() < heldReadings) {
-        // The readings made the stand up at once: it was their granularity, and its readings
-        // count after all.
-        state.grainStand = std::max(state.grainStand, stood * e.rate);
-        takeInStand(e, stand, limit);
-        compare(step, reading, true);
+        compare(step, reading);
         return;
     }
     // The stream moves again from where it stood, at the rate it had.
@@ -596,7 +588,7 @@ void followReading(double step, unsigned ms)
     else if (!state.stand.empty() || state.standing)
         endStand(step, reading);
     else
-        compare(step, reading, true);
+        compare(step, reading);
     state.position = state.standing ? reading : state.estimate.position;
 }
 
@@ -628,25 +620,25 @@ double waitForPutStream(double span, double counterStep, unsigned ms)
     Estimate& e = state.estimate;
     double reading = ms * 0.001;
     bool stands = ms == state.putAt;
-    if (stands && state.waitedFor + counterStep < spreadLimit) {
-        state.waitedFor += counterStep;
-        e.age(counterStep);
-        moveLineTo(e, reading);
-        state.position = reading;
-        state.lastMs = ms;
-        return 0.0;
-    }
+    bool waits = stands && state.waitedFor + counterStep < spreadLimit;
     bool waited = state.waitedFor > 0.0;
-    state.putAt = -1;
-    state.waitedFor = 0.0;
-    if (!waited || stands) {
-        followReading(counterStep, ms);
-        return stepTowards(e.rate, span, counterStep);
+    if (!waits) {
+        state.putAt = -1;
+        state.waitedFor = 0.0;
+        if (!waited || stands) {
+            followReading(counterStep, ms);
+            return stepTowards(e.rate, span, counterStep);
+        }
     }
+    // The line stands at the reading, or goes on from where the stream first moved to.
     e.age(counterStep);
     moveLineTo(e, reading);
     state.position = reading;
     state.lastMs = ms;
+    if (waits) {
+        state.waitedFor += counterStep;
+        return 0.0;
+    }
     double step = std::clamp(reading - state.stepTime, 0.0, e.rate * counterStep);
     state.stepTime += step;
     return step;

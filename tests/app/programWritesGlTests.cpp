@@ -146,6 +146,14 @@ ProgramRunOptions convertRun(const ProgramFolder& f)
     return options;
 }
 
+// Takes every write right of a folder away, and gives its owner's back.
+void makeReadOnly(const fs::path& folder)
+{
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+void makeWritable(const fs::path& folder) { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); }
+
 // The sample's packed scenes but the one named are in the folder as the sample has them.
 void expectPackedScenesKept(const ProgramFolder& f, const std::string& except = "")
 {
@@ -348,8 +356,7 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
          }},
         {"the converter on a read-only packed scene folder",
          [](const ProgramFolder& f) {
-             fs::permissions(f / "data/qln", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                             fs::perm_options::remove);
+             makeReadOnly(f / "data/qln");
          },
          [](const ProgramFolder& f) {
              ProgramRunOptions options = convertRun(f);
@@ -357,7 +364,7 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
              return options;
          },
          [](const ProgramFolder& f, const ProgramRun& run) {
-             fs::permissions(f / "data/qln", fs::perms::owner_write, fs::perm_options::add);
+             makeWritable(f / "data/qln");
              EXPECT_EQ(run.exitCode, 1) << tail(run.output);
              // Each older packed scene, which plays in place of its VRML file, is named with the
              // system's reason, by the converter and by the scene's import, which writes no
@@ -507,8 +514,7 @@ TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedSc
          [](const ProgramFolder& f) {
              f.write("data/vrml/viewerobject.wrl", f.read("data/vrml/viewerobject.wrl") + movedTriangle);
              f.writeConfig("mode2-viewer", smallRun + "vrmlEveryTime true\ngenerateQLN true\n");
-             fs::permissions(f / "data/qln", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                             fs::perm_options::remove);
+             makeReadOnly(f / "data/qln");
          },
          [](const ProgramFolder& f) {
              ProgramRunOptions options = showRun(f);
@@ -516,7 +522,7 @@ TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedSc
              return options;
          },
          [](const ProgramFolder& f, const ProgramRun& run) {
-             fs::permissions(f / "data/qln", fs::perms::owner_write, fs::perm_options::add);
+             makeWritable(f / "data/qln");
              // The older packed scene, which the next run would play in place of the changed
              // VRML file, is named with the system's reason, and is the one report.
              EXPECT_EQ(run.exitCode, 1) << tail(run.output);
