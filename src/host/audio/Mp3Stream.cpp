@@ -12,14 +12,6 @@
 namespace {
 
 constexpr int bytesPerFrame = Mp3Stream::channels * 2;
-constexpr int64_t bufferNanoseconds = int64_t(Mp3Stream::bufferFrames) * 1000000000LL / Mp3Stream::sampleRate;
-// A pull that starts within this of the end of the one before belongs to its burst.
-constexpr int64_t burstGap = bufferNanoseconds / 4;
-// The pace a device is taken to play at before it was measured, in frames per nanosecond, and
-// how far from it a measure may lie; a new burst's measure weighs paceBlend.
-constexpr double nominalPace = double(Mp3Stream::sampleRate) / 1e9;
-constexpr double paceRange = 8.0;
-constexpr double paceBlend = 0.5;
 
 mpg123_ssize_t readBytes(void* handle, void* buffer, size_t bytes)
 {
@@ -111,14 +103,15 @@ void Mp3Stream::closeLocked()
     paused = false;
     length = 0;
     position = 0;
-    lastPull = 0;
-    burstStart = 0;
-    burstFrames = 0;
-    pace = 0.0;
-    heardBase = 0;
-    heardStart = 0;
+    // The device goes on pulling: what it pulled and where it plays stay, what it holds is of
+    // no stream.
+    firstPiece = 0;
+    pieceCount = 0;
+    putDevice = -1;
+    putFrame = 0;
     floorMs = 0;
     loopPending = false;
+    loopDevice = 0;
 }
 
 bool Mp3Stream::isOpen()
@@ -133,25 +126,27 @@ void Mp3Stream::play()
     if (!decoder) return;
     seekFramesLocked(0);
     floorMs = 0;
-    heardBase = position;
-    heardStart = 0;
-    loopPending = false;
+    putLocked();
     playing = true;
     paused = false;
 }
 
+void Mp3Stream::putLocked()
+{
+    putDevice = pulledFrames;
+    putFrame = position;
+    loopPending = false;
+}
+
 void Mp3Stream::setPaused(bool pause)
 {
+    double server = serverHeard();
     std::lock_guard<std::mutex> lock(mutex);
     if (!decoder || paused == pause) return;
-    if (pause) {
-        // Freeze where the device plays, at what the clock may already have been told, so the
-        // time never goes back. What the device pulled beyond it still plays; the next pull
-        // after the resume goes on from there.
-        floorMs = timeMsLocked();
-        heardBase = heardFramesLocked();
-        heardStart = 0;
-    }
+    // Frozen where the sound is heard at the pause, at what the clock may already have been
+    // told, so the time never goes back. What the device pulled before still plays, and after
+    // the resume the time goes on from where it is heard then.
+    if (pause) floorMs = timeMsLocked(server);
     paused = pause;
 }
 
@@ -179,33 +174,57 @@ bool Mp3Stream::isPlaying()
     return playing;
 }
 
+double Mp3Stream::serverHeard()
+{
+    HeardClock* clock = heardClock.load();
+    double frames = -1.0;
+    if (clock && !clock->heardFrames(frames)) frames = -1.0;
+    return frames;
+}
+
 uint32_t Mp3Stream::timeMs()
 {
+    double server = serverHeard();
     std::lock_guard<std::mutex> lock(mutex);
-    uint32_t ms = timeMsLocked();
+    uint32_t ms = timeMsLocked(server);
     if (playing) floorMs = ms;
     return ms;
 }
 
-long long Mp3Stream::heardFramesLocked()
+long long Mp3Stream::heardDeviceLocked(double server)
 {
-    if (!playing) return position;
-    if (heardStart == 0) return heardBase;
-    double played = double(now() - heardStart) * (pace > 0.0 ? pace : nominalPace);
-    return heardBase + std::clamp((long long)played, 0LL, position - heardBase);
+    double heard = server >= 0.0 ? server : model.played(now());
+    heardDevice = std::clamp((long long)heard, heardDevice, pulledFrames);
+    return heardDevice;
 }
 
-uint32_t Mp3Stream::timeMsLocked()
+long long Mp3Stream::heardFramesLocked(double server)
 {
-    if (!decoder) return 0;
-    long long heard = heardFramesLocked();
-    if (heard < 0) {
-        // The device still plays the end of the stream before it started again.
-        heard += length;
-    } else if (loopPending) {
+    if (!playing) return position;
+    long long device = heardDeviceLocked(server);
+    if (putDevice >= 0) {
+        if (device < putDevice) return putFrame;
+        putDevice = -1;
+    }
+    if (loopPending && device >= loopDevice) {
         floorMs = 0;
         loopPending = false;
     }
+    // The newest piece that began by the heard frame; before the oldest kept, the oldest.
+    for (int i = pieceCount - 1; i >= 0; --i) {
+        const Piece& piece = pieces[size_t((firstPiece + i) % int(pieces.size()))];
+        if (piece.device > device && i > 0) continue;
+        long long into = std::clamp(device - piece.device, 0LL, piece.frames);
+        return piece.moves ? piece.stream + into : piece.stream;
+    }
+    return position;
+}
+
+uint32_t Mp3Stream::timeMsLocked(double server)
+{
+    if (!decoder) return 0;
+    if (paused && playing) return floorMs;
+    long long heard = heardFramesLocked(server);
     long long ms = heard > 0 ? framesToMs(heard) : 0;
     if (!looping) ms = std::min<long long>(ms, framesToMs(length));
     if (playing && ms < floorMs) ms = floorMs;
@@ -222,9 +241,7 @@ void Mp3Stream::setTimeMs(long long ms)
     long long frame = ms == framesToMs(length) ? length : std::min(length, (ms * sampleRate + 999) / 1000);
     seekFramesLocked(frame);
     floorMs = std::min<uint32_t>(uint32_t(ms), framesToMs(position));
-    heardBase = position;
-    heardStart = 0;
-    loopPending = false;
+    putLocked();
 }
 
 uint32_t Mp3Stream::lengthMs()
@@ -241,8 +258,9 @@ long long Mp3Stream::lengthFrames()
 
 bool Mp3Stream::hasEnded()
 {
+    double server = serverHeard();
     std::lock_guard<std::mutex> lock(mutex);
-    return decoder && !looping && position >= length && heardFramesLocked() >= length;
+    return decoder && !looping && position >= length && heardFramesLocked(server) >= length;
 }
 
 void Mp3Stream::seekFramesLocked(long long frame)
@@ -267,37 +285,42 @@ int Mp3Stream::decodeLocked(int16_t* out, int frames)
     return int(done / bytesPerFrame);
 }
 
+void Mp3Stream::addPiece(long long frames, long long stream, bool moves)
+{
+    if (frames <= 0) return;
+    if (pieceCount > 0) {
+        Piece& last = pieces[size_t((firstPiece + pieceCount - 1) % int(pieces.size()))];
+        bool follows = last.device + last.frames == pulledFrames && last.moves == moves &&
+                       (moves ? last.stream + last.frames == stream : last.stream == stream);
+        if (follows) {
+            last.frames += frames;
+            pulledFrames += frames;
+            return;
+        }
+    }
+    if (pieceCount == int(pieces.size())) {
+        firstPiece = (firstPiece + 1) % int(pieces.size());
+        --pieceCount;
+    }
+    pieces[size_t((firstPiece + pieceCount) % int(pieces.size()))] = Piece{pulledFrames, frames, stream, moves};
+    ++pieceCount;
+    pulledFrames += frames;
+}
+
 void Mp3Stream::pull(int16_t* out, int frames)
 {
     if (frames <= 0) return;
     std::lock_guard<std::mutex> lock(mutex);
     int64_t start = now();
-    double devicePace = pace > 0.0 ? pace : nominalPace;
-    bool newBurst = lastPull == 0 || start - lastPull > burstGap;
-    if (newBurst) {
-        // The burst before took the time since it began: the device's pace.
-        if (burstStart != 0 && burstFrames > 0 && start > burstStart) {
-            double measured = std::clamp(double(burstFrames) / double(start - burstStart), nominalPace / paceRange,
-                                         nominalPace * paceRange);
-            pace = pace > 0.0 ? pace + (measured - pace) * paceBlend : measured;
-            devicePace = pace;
-        }
-        burstStart = start;
-        burstFrames = 0;
-    }
     int filled = 0;
     if (decoder && playing && !paused) {
-        // What this burst pulls of the stream plays from where the device stands in the burst.
-        if (newBurst || heardStart == 0) {
-            heardBase = position;
-            heardStart = burstStart + int64_t(double(burstFrames) / devicePace);
-        }
         bool wrapped = false;
         while (filled < frames) {
             // Never past the counted length, however many frames the decoder would still give.
             int wanted = int(std::min<long long>(frames - filled, std::max(0LL, length - position)));
             int got = wanted > 0 ? decodeLocked(out + filled * channels, wanted) : 0;
             if (got > 0) {
+                addPiece(got, position, true);
                 filled += got;
                 position += got;
                 wrapped = false;
@@ -305,11 +328,9 @@ void Mp3Stream::pull(int16_t* out, int frames)
             }
             // A stream that gives nothing right after starting again would loop for ever.
             if (!looping || wrapped) break;
-            // The frames pulled before the start count from the new start backwards.
-            heardBase -= position;
             seekFramesLocked(0);
-            heardBase += position;
             loopPending = true;
+            loopDevice = pulledFrames;
             wrapped = true;
         }
         if (!looping && filled < frames) position = length;
@@ -318,9 +339,12 @@ void Mp3Stream::pull(int16_t* out, int frames)
             for (int i = 0; i < filled * channels; ++i) out[i] = int16_t(int(out[i]) * volume / 255);
         }
     }
-    if (filled < frames) std::memset(out + filled * channels, 0, size_t(frames - filled) * bytesPerFrame);
-    burstFrames += frames;
+    if (filled < frames) {
+        std::memset(out + filled * channels, 0, size_t(frames - filled) * bytesPerFrame);
+        addPiece(frames - filled, position, false);
+    }
     lastPull = now();
+    model.pulled(start, lastPull, frames);
 }
 
 void Mp3Stream::setTimeSource(int64_t (*nowNanoseconds)())

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
+#include "host/audio/PullModel.h"
+
 struct mpg123_handle_struct;
+
+// A sound server's word on where its device plays: the frames heard by now, counted over all
+// the stream's pulls since the output opened. False while it cannot tell.
+class HeardClock {
+public:
+    virtual ~HeardClock() = default;
+    virtual bool heardFrames(double& frames) = 0;
+};
 
 // One MP3 soundtrack decoded from memory: 44100 Hz, stereo, signed 16-bit, whatever the
 // file's own rate and channels. The audio device's callback thread calls pull() while the
@@ -43,14 +55,13 @@ public:
     bool isPaused();
     bool isPlaying();
 
-    // Position in milliseconds: where the device plays now, as near as the stream can know it.
-    // A device plays what it pulled from the start of its pull until its next one, and it may
-    // pull several buffers back to back (a burst, as a sound server with a large period does):
-    // the position is the one before the last burst plus the wall-clock time since it began, at
-    // the device's pace, spread over the time until the next burst is due (measured from burst
-    // to burst). It is never ahead of what was pulled, never decreases while playing, and is
-    // frozen while paused; after a play, a seek or a resume it stands where the stream was put
-    // until the next pull.
+    // Position in milliseconds: where the sound is heard now. Where a sound server plays it, that
+    // is what the server says; elsewhere where the device plays by a model of it from its pulls
+    // (it plays at its pace from its first pull, what it pulled beyond waits in its queue). The
+    // device's frames are mapped back to the stream's through what each pull gave. It is never
+    // ahead of what was pulled, never decreases while playing, and is frozen while paused; after a
+    // play or a seek it stands where the stream was put until the device plays what it pulled
+    // from there.
     uint32_t timeMs();
     // Clamped to 0..length; the length in milliseconds, or more, is the end itself.
     void setTimeMs(long long ms);
@@ -67,17 +78,35 @@ public:
 
     // The wall clock of the time advance, in nanoseconds; null restores the steady clock.
     void setTimeSource(int64_t (*nowNanoseconds)());
+    // The server that says where the sound is heard; null: the model of the device.
+    void setHeardClock(HeardClock* clock) { heardClock.store(clock); }
 
 private:
+    // A stretch of the device's frames and what it holds of the stream: from `stream` on, or
+    // standing at `stream` (silence).
+    struct Piece {
+        long long device;
+        long long frames;
+        long long stream;
+        bool moves;
+    };
+
     void closeLocked();
-    uint32_t timeMsLocked();
-    // Where the device plays now, in frames of the stream; below 0 while it still plays the end
-    // of the stream before a loop started again.
-    long long heardFramesLocked();
+    // The server's word on what is heard, asked before the lock (the server's own lock is taken
+    // while it calls pull); below 0 when there is none.
+    double serverHeard();
+    uint32_t timeMsLocked(double server);
+    // The device's frame heard now, and the stream's frame it holds.
+    long long heardDeviceLocked(double server);
+    long long heardFramesLocked(double server);
+    void addPiece(long long frames, long long stream, bool moves);
     int64_t now() const;
     // Decodes up to frames frames into out; 0 at the end of the data.
     int decodeLocked(int16_t* out, int frames);
     void seekFramesLocked(long long frame);
+    // The stream is put at `position`: what the device pulled before plays on, and the time stands
+    // there until the device plays what follows.
+    void putLocked();
     uint32_t framesToMs(long long frames) const { return uint32_t(frames * 1000 / sampleRate); }
 
     std::mutex mutex;
@@ -90,21 +119,27 @@ private:
     long long length = 0;
     // Frames consumed so far: the position of the decoder in output frames.
     long long position = 0;
-    // The device's pulls, timed whether or not the stream plays: the wall-clock end of the last
-    // pull (0 before the first), the start of the burst it belonged to and the frames the burst
-    // has pulled, and the device's pace in frames per nanosecond, measured from burst to burst.
+    // The device, whatever stream it plays: the frames it pulled, silent or not, the wall-clock
+    // end of its last pull (0 before the first), the model of where it plays, and the last frame
+    // of it heard, which never goes back.
+    long long pulledFrames = 0;
     int64_t lastPull = 0;
-    int64_t burstStart = 0;
-    long long burstFrames = 0;
-    double pace = 0.0;
-    // Where the device plays: the frames of the stream before what it pulled in its current
-    // burst, and when that began to play; heardStart 0 while nothing was pulled since the last
-    // play, seek or resume, and the device plays at heardBase.
-    long long heardBase = 0;
-    int64_t heardStart = 0;
+    PullModel model;
+    long long heardDevice = 0;
+    // What the device's latest frames hold, oldest first, in a ring.
+    std::array<Piece, 512> pieces{};
+    int firstPiece = 0;
+    int pieceCount = 0;
+    // Where the stream was last put and the device frame from which it plays from there; -1 when
+    // the device plays it.
+    long long putDevice = -1;
+    long long putFrame = 0;
     // The smallest time the next timeMs may report, so that it never goes back; a looping
-    // stream that started again lets it go back once the device plays the new start.
+    // stream that started again lets it go back once the device plays the new start, the device
+    // frame loopDevice.
     uint32_t floorMs = 0;
     bool loopPending = false;
+    long long loopDevice = 0;
     int64_t (*timeSource)() = nullptr;
+    std::atomic<HeardClock*> heardClock{nullptr};
 };

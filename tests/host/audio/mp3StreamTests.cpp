@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "host/audio/Mp3Stream.h"
@@ -106,59 +108,174 @@ TEST(Mp3Stream, SilentAndStillUntilPlayedAndWhilePaused)
     for (int i = 0; i < 20; ++i) EXPECT_EQ(peak(pullAndPlay()), 0);
     EXPECT_EQ(tone.stream.timeMs(), atPause);
 
-    // After the resume the time goes on from the end of what was pulled before the pause, which
-    // the device played out meanwhile.
+    // After the resume the time stands at the end of what was pulled before the pause, which the
+    // device played out meanwhile, until it plays what it pulls from there.
     tone.stream.setPaused(false);
-    EXPECT_EQ(tone.stream.timeMs(), atPause);
+    EXPECT_EQ(tone.stream.timeMs(), 2048u * 1000 / 44100);
     EXPECT_GT(peak(pullAndPlay()), 8000);
     EXPECT_EQ(tone.stream.timeMs(), 3072u * 1000 / 44100);
 }
 
-// The position is where the device plays: what it pulled plays from the start of its pull until
-// its next one, at the pace it pulls; pulls back to back are one burst.
-TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
-{
-    struct Case {
-        const char* what;
-        int pulls;        // buffers pulled back to back
-        double interval;  // between bursts, in buffers' time
-    } cases[] = {
-        {"one buffer at a time", 1, 1.0},
-        {"bursts of four buffers", 4, 4.0},
-        {"bursts of eight buffers", 8, 8.0},
-        {"a device at half speed", 1, 2.0},
-        {"bursts of two at 1.5 times the speed", 2, 2.0 / 1.5},
+// A device as the stream sees it through its pulls: it plays at its pace from its first pull and
+// pulls `burst` buffers back to back whenever what it holds falls to `queue` buffers (queue + burst
+// at its start and after it ran dry; queue 0: each burst plays until the next is due). The pace
+// may change and the pulls may stop for a while; it then plays out what it holds and stands.
+struct SimulatedDevice {
+    int queue = 0;
+    int burst = 1;
+    std::function<double(double)> pace = [](double) { return 1.0; }; // by seconds of play
+    double stopAt = 1e9, stopFor = 0.0;
+
+    struct Pull {
+        double at, plays, lasts;
     };
-    constexpr double buffer = 1024.0 / 44100.0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ToneStream tone(44100 * 4);
-        tone.stream.play();
-        int64_t begin = fakeNow;
-        uint32_t last = 0;
-        for (int burst = 0; burst < 12; ++burst) {
-            int64_t burstAt = begin + int64_t(burst * c.interval * buffer * 1e9);
-            fakeNow = burstAt;
-            for (int k = 0; k < c.pulls; ++k) {
-                pullFrames(tone.stream, 1024);
-                fakeNow += 50000;  // 0.05 ms to decode each
+    std::vector<Pull> pulls;
+
+    // The pulls of the first `seconds`, each with when it plays and how long.
+    void run(double seconds)
+    {
+        constexpr double buffer = 1024.0 / 44100.0;
+        double now = 0.0, queuedUntil = 0.0;
+        while (now < seconds) {
+            if (now >= stopAt && now < stopAt + stopFor) {
+                now += buffer;
+                continue;
             }
-            // Through the burst, where the device plays: from the position before the burst, at
-            // the pace of the bursts before; never ahead of what was pulled, never back.
-            for (double into : {0.1, 0.3, 0.5, 0.7, 0.9, 1.0}) {
-                fakeNow = burstAt + int64_t(into * c.interval * buffer * 1e9);
-                double plays = (burst + into) * c.pulls * buffer;
-                uint32_t ms = tone.stream.timeMs();
-                EXPECT_GE(ms, last) << "burst " << burst << " at " << into;
-                EXPECT_LE(ms, uint32_t((burst + 1) * c.pulls * buffer * 1000.0)) << "burst " << burst;
-                // The pace is known from the second burst on.
-                if (burst >= 1) {
-                    EXPECT_NEAR(ms * 0.001, plays, 0.0015) << "burst " << burst << " at " << into;
+            double length = buffer / pace(now);
+            if (queuedUntil < now) queuedUntil = now;
+            now = std::max(now, queuedUntil - queue * length);
+            do {
+                for (int k = 0; k < burst; ++k) {
+                    pulls.push_back(Pull{now, queuedUntil, length});
+                    queuedUntil += length;
                 }
-                last = ms;
-            }
+            } while (queuedUntil - now <= queue * length);
+            if (queue == 0) now = queuedUntil - 1e-9;
         }
     }
+    // The frames it has played after `t` seconds.
+    double played(double t) const
+    {
+        double frames = 0.0;
+        for (const Pull& p : pulls) frames += 1024.0 * std::clamp((t - p.plays) / p.lasts, 0.0, 1.0);
+        return frames;
+    }
+};
+
+// The position is where the device plays, at its pace from its first pull, however it pulls:
+// one buffer at a time, in bursts, keeping a queue, slower or faster, changing its pace or
+// stopping for a while.
+TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
+{
+    auto steady = [](double pace) { return [=](double) { return pace; }; };
+    auto change = [](double from, double to) { return [=](double t) { return t < 3.0 ? from : to; }; };
+    struct Case {
+        const char* what;
+        SimulatedDevice device;
+        double settleFrom = 0.0, settleFor = 0.0; // not checked over this time after this
+    } cases[] = {
+        {"one buffer at a time", {0, 1}},
+        {"bursts of four buffers", {0, 4}},
+        {"bursts of eight buffers", {0, 8}},
+        {"a device at half speed", {0, 1, steady(0.5)}},
+        {"bursts of two at 1.5 times the speed", {0, 2, steady(1.5)}},
+        {"a queue of two", {2, 1}},
+        {"a queue of eight", {8, 1}},
+        {"a queue of four taken four at a time", {4, 4}},
+        {"a queue of four at half speed", {4, 1, steady(0.5)}},
+        {"bursts of eight, from 1 to 0.5 times the speed", {0, 8, change(1.0, 0.5)}, 3.0, 1.0},
+        {"bursts of eight, from 1 to 1.5 times the speed", {0, 8, change(1.0, 1.5)}, 3.0, 1.0},
+        {"a queue of eight, from 1 to 0.5 times the speed", {8, 1, change(1.0, 0.5)}, 3.0, 1.0},
+        {"bursts of eight, stopped for a second", {0, 8, steady(1.0), 2.0, 1.0}},
+        {"a queue of eight, stopped for a second", {8, 1, steady(1.0), 2.0, 1.0}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.device.run(6.0);
+        ToneStream tone(44100 * 10);
+        tone.stream.play();
+        const int64_t begin = fakeNow;
+        auto at = [&](double t) { return begin + int64_t(t * 1e9); };
+        size_t next = 0;
+        uint32_t last = 0;
+        int bursts = 0;
+        for (double t = 0.0; t < 6.0; t += 0.001) {
+            while (next < c.device.pulls.size() && c.device.pulls[next].at <= t) {
+                if (next == 0 || c.device.pulls[next].at - c.device.pulls[next - 1].at > 1e-6) ++bursts;
+                fakeNow = at(c.device.pulls[next].at);
+                pullFrames(tone.stream, 1024);
+                ++next;
+            }
+            fakeNow = at(t);
+            uint32_t ms = tone.stream.timeMs();
+            ASSERT_GE(ms, last) << "at " << t;
+            ASSERT_LE(ms, uint32_t(next * 1024 * 1000 / 44100)) << "at " << t; // never ahead of what was pulled
+            last = ms;
+            // The pace and the queue are known from the third burst on; a device that plays slower
+            // than it was taken to before may have to catch up with where the time stood.
+            bool settling = t < 0.3 || (t >= c.settleFrom && t < c.settleFrom + c.settleFor);
+            if (bursts >= 3 && !settling) ASSERT_NEAR(ms * 0.001, c.device.played(t) / 44100.0, 0.0015) << "at " << t;
+        }
+    }
+}
+
+// A sound server that says how much of what it was given is heard by now.
+struct FakeServer final : HeardClock {
+    bool heardFrames(double& frames) override
+    {
+        frames = heard;
+        return knows;
+    }
+    double heard = 0.0;
+    bool knows = true;
+};
+
+// Where a server plays the sound, the time is what it says is heard, mapped through what each pull
+// held: never ahead of what was pulled, never back, standing where a seek put the stream until
+// the server plays what followed it.
+TEST(Mp3Stream, TimeIsWhatTheServerSaysIsHeard)
+{
+    ToneStream tone(44100 * 4);
+    FakeServer server;
+    tone.stream.setHeardClock(&server);
+    pullFrames(tone.stream, 1024);  // silence before the play
+    tone.stream.play();
+    for (int i = 0; i < 8; ++i) pullFrames(tone.stream, 1024);  // taken at once into its buffer
+    struct Step {
+        const char* what;
+        double heard;
+        uint32_t ms;
+    } steps[] = {
+        {"the silence before the play", 600, 0},
+        {"the first frames of the play", 1024 + 441, 10},
+        {"further", 1024 + 4410, 100},
+        {"a server ahead of what it was given", 1024 + 20000, 8192 * 1000 / 44100},
+        {"a server that goes back", 1024 + 4410, 8192 * 1000 / 44100},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        server.heard = step.heard;
+        EXPECT_EQ(tone.stream.timeMs(), step.ms);
+    }
+    // A seek: what the server holds plays on, and the time stands where the stream was put.
+    tone.stream.setTimeMs(3000);
+    for (int i = 0; i < 4; ++i) pullFrames(tone.stream, 1024);
+    server.heard = 1024 + 8192 - 10;
+    EXPECT_EQ(tone.stream.timeMs(), 3000u);
+    server.heard = 1024 + 8192 + 441;
+    EXPECT_EQ(tone.stream.timeMs(), 3010u);
+    // Paused, the time is frozen whatever the server says; resumed it follows it again.
+    tone.stream.setPaused(true);
+    server.heard = 1024 + 8192 + 882;
+    EXPECT_EQ(tone.stream.timeMs(), 3010u);
+    tone.stream.setPaused(false);
+    EXPECT_EQ(tone.stream.timeMs(), 3020u);
+    // A server that cannot tell leaves the model of the device: it has played what it pulled by
+    // now, a second on.
+    server.knows = false;
+    fakeNow += 1000 * millisecond;
+    EXPECT_EQ(tone.stream.timeMs(), 3000u + 4096 * 1000 / 44100);
+    tone.stream.setHeardClock(nullptr);
 }
 
 TEST(Mp3Stream, TimeStandsWhereTheDeviceStopsPulling)
