@@ -6,7 +6,9 @@
 #include <functional>
 #include <thread>
 
+#include "host/audio/Mp3Stream.h"
 #include "host/audio/mp3Fixture.h"
+#include "host/audio/simulatedDevice.h"
 #include "platform/SoundSystem.h"
 #include "platform/Timer.h"
 #include "platformFixture.h"
@@ -396,48 +398,100 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
     stream.playing = true;
 }
 
-// A device that pulls several buffers at once, as a sound server with a large period or a network
-// sink does, read as a stream that counts what was pulled as played: its readings jump by the
-// burst, run on for one buffer and stand until the next burst. At every frame rate the show keeps
-// to the middle of that staircase, where its readings lie on average, with steps that run evenly
-// instead of jerking with its stands and jumps.
-TEST_F(TimerFollowingAStream, TheStepsRunEvenlyThroughTheStaircaseOfABurstyDevice)
+// The real stream on the test's counter, as the sound system gives it to the clock.
+ManualClock* streamCounter = nullptr;
+int64_t streamCounterNow() { return streamCounter->ticks(); }
+
+class Mp3StreamClock final : public StreamClock {
+public:
+    explicit Mp3StreamClock(Mp3Stream& stream) : stream(stream) {}
+    bool isPlaying() override { return stream.isPlaying(); }
+    bool hasEnded() override { return stream.hasEnded(); }
+    unsigned getTime() override { return stream.timeMs(); }
+
+private:
+    Mp3Stream& stream;
+};
+
+// The stream and the clock together, against a device that pulls one buffer at a time or in
+// bursts, keeps a queue, plays slower or faster, changes its pace or stops for a while: at 15 and
+// 60 frames a second the show keeps to what the device plays and runs at its pace from 2 s on, and
+// again within 2 s of a change of pace or the end of a stop; its steps never go back.
+TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
 {
-    constexpr double buffer = 1024.0 / 44100.0;
-    for (int pulls : {2, 4, 8}) {
-        const double period = pulls * buffer;
-        // The end of the last burst's pull plus the time since, at most one buffer; the first
-        // burst comes 7 ms before the run starts.
-        auto reading = [=](double t) {
-            double burst = std::floor((t + 0.007) / period) * period - 0.007;
-            return burst + period + std::min(t - burst, buffer);
-        };
-        // The readings' mean over a burst, ahead of the time since the first burst.
-        const double middle = period / 2.0 + buffer - buffer / (2.0 * pulls);
-        for (double fps : {10.0, 15.0, 30.0, 60.0, 144.0}) {
-            SCOPED_TRACE(testing::Message() << pulls << " buffers a burst at " << fps << " frames a second");
+    constexpr double runLength = 12.0;
+    auto steady = [](double pace) { return [=](double) { return pace; }; };
+    auto there = [](double from, double to) { return [=](double t) { return t < 4.0 || t >= 8.0 ? from : to; }; };
+    struct Case {
+        const char* what;
+        SimulatedDevice device;
+        double tolerance = 0.005;
+        // From where the device changes (at 4 s and 8 s, or where it stops) the show settles for
+        // this long.
+        double settle = 0.0;
+    } cases[] = {
+        {"one buffer at a time", {0, 1}},
+        {"bursts of two", {0, 2}},
+        {"bursts of eight", {0, 8}},
+        {"a queue of two", {2, 1}},
+        {"a queue of four taken four at a time", {4, 4}},
+        {"a queue of eight", {8, 1}},
+        {"bursts of eight at half speed", {0, 8, steady(0.5)}},
+        {"a queue of two at 1.5 times the speed", {2, 1, steady(1.5)}},
+        {"one buffer at a time, 4.5 per cent faster for a while", {0, 1, there(1.0, 1.045)}, 0.02, 2.0},
+        {"bursts of eight, at half speed for a while", {0, 8, there(1.0, 0.5)}, 0.02, 2.0},
+        {"bursts of eight, at 1.5 times the speed for a while", {0, 8, there(1.0, 1.5)}, 0.02, 2.0},
+        {"a queue of eight, at half speed for a while", {8, 1, there(1.0, 0.5)}, 0.02, 2.0},
+        {"bursts of eight, stopped for a second", {0, 8, steady(1.0), 4.0, 1.0}, 0.02, 3.0},
+        {"a queue of eight, stopped for a second", {8, 1, steady(1.0), 4.0, 1.0}, 0.02, 3.0},
+    };
+    const std::vector<uint8_t> tone = makeToneMp3(44100 * int(runLength * 1.6));
+    streamCounter = &clock;
+    // Each case stops at its first failure and the next one still runs.
+    auto run = [&](Case& c, double fps) {
+            c.device.pulls.clear();
+            c.device.run(runLength);
+            Mp3Stream track;
+            track.setTimeSource(streamCounterNow);
+            ASSERT_TRUE(track.open(tone.data(), (long long)tone.size(), false));
+            Mp3StreamClock streamClock(track);
+            Timer::setStream(&streamClock);
+            struct Restore {
+                FakeStream* fake;
+                ~Restore() { Timer::setStream(fake); }
+            } restore{&this->stream};
             Timer::reset();
-            const double frame = 1.0 / fps;
-            double t = 0.0;
-            stream.position = reading(0.0);
+            const int64_t begin = clock.ticks();
+            auto moveTo = [&](double t) { clock.advance(double(begin + int64_t(t * 1e9) - clock.ticks()) * 1e-9); };
+            std::vector<int16_t> buffer(2048);
+            track.play();
             double show = Timer::getTime();
-            double worstApart = 0.0, worstJitter = 0.0, previous = -1.0;
-            while (t < 12.0) {
-                clock.advance(frame);
-                t += frame;
-                stream.position = reading(t);
+            size_t next = 0;
+            const double frame = 1.0 / fps;
+            for (double t = frame; t < runLength; t += frame) {
+                for (; next < c.device.pulls.size() && c.device.pulls[next].at <= t; ++next) {
+                    moveTo(c.device.pulls[next].at);
+                    track.pull(buffer.data(), 1024);
+                }
+                moveTo(t);
                 double step = Timer::getFrameTime();
+                ASSERT_GE(step, 0.0) << "at " << t;
                 show += step;
-                if (t < 3.0) continue;
-                worstApart = std::max(worstApart, std::abs(show - (t + middle)));
-                if (previous >= 0.0) worstJitter = std::max(worstJitter, std::abs(step - previous) / frame);
-                previous = step;
+                bool settling = false;
+                for (double change : {4.0, 8.0, c.device.stopAt + c.device.stopFor})
+                    settling = settling || (t >= change && t < change + c.settle);
+                if (t < 2.0 || settling) continue;
+                ASSERT_NEAR(show, c.device.played(t) / 44100.0, c.tolerance) << "at " << t;
+                ASSERT_NEAR(step / frame, c.device.pace(t), 0.04) << "at " << t;
             }
-            EXPECT_LE(worstApart, 0.015);
-            // From frame to frame the step changes by a few per cent at most.
-            EXPECT_LE(worstJitter, 0.04);
+    };
+    for (double fps : {15.0, 60.0}) {
+        for (Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << fps << " frames a second");
+            run(c, fps);
         }
     }
+    Timer::setStream(&stream);
 }
 
 TEST_F(TimerFollowingAStream, WithSoundOffTheStepIsTheCounters)
@@ -483,6 +537,43 @@ TEST_F(TimerFollowingAStream, ASeekIsNotALagToMakeUp)
         EXPECT_NEAR(step, frame, 0.01 * frame); // the stream reads in whole milliseconds
     }
     EXPECT_NEAR(show, stream.position, 0.001);
+}
+
+// After a seek nothing of what the clock knew of the stream before it counts: a jump the stream
+// made before, a reading off by a few milliseconds after it. The steps run at the stream's rate
+// from the seek on, and the show keeps to the stream.
+TEST_F(TimerFollowingAStream, AfterASeekNothingOfTheStreamBeforeCounts)
+{
+    for (double fps : {60.0, 15.0}) {
+        SCOPED_TRACE(testing::Message() << fps << " frames a second");
+        Timer::reset();
+        const double frame = 1.0 / fps;
+        double t = 0.0, moved = 0.0;
+        stream.position = 0.0;
+        double show = Timer::getTime();
+        auto run = [&](double until, double off, bool checked) {
+            while (t < until - 1e-9) {
+                clock.advance(frame);
+                t += frame;
+                double truth = t + moved;
+                stream.position = truth + (std::abs(t - 4.5) < frame / 2 ? off : 0.0);
+                double step = Timer::getFrameTime();
+                ASSERT_GE(step, 0.0);
+                show += step;
+                if (!checked) continue;
+                ASSERT_LE(step, 1.5 * frame) << "at " << t;
+                ASSERT_NEAR(show, truth, 0.02) << "at " << t;
+            }
+        };
+        run(3.0, 0.0, false);
+        moved = 0.05; // the stream jumps by 50 ms
+        run(4.0, 0.0, false);
+        moved += 10.0; // the seek
+        stream.position = t + moved;
+        Timer::resync(Timer::getElapsed());
+        show = Timer::peekTime();
+        run(8.0, 0.015, true);
+    }
 }
 
 // The clock against a real stream on SDL's dummy device. Where exact values are checked the

@@ -78,9 +78,14 @@ void PullModel::startBurst(int64_t start)
                                                                       : perFrame;
     }
     bool keepsQueue = !young && lead > queueShare * frames;
-    if (bursts == 0 || stalled) {
-        // The line starts here (at the second burst: the first filled the queue), at the pace
-        // it had.
+    if (bursts == 0) {
+        // The line starts at the second burst: the first filled the queue, or played until now.
+        // Until the line has a slope of its own the device is taken to play at the slower of
+        // the two, so that where it plays is not put ahead of where it is heard.
+        restartLine(start, at);
+        if (interval > 0.0) rate = std::clamp(frames / interval, nominalRate / rateRange, rate);
+    } else if (stalled) {
+        // The line starts afresh here, at the pace it had.
         restartLine(start, at);
     } else {
         double step = double(start - frontTime);
