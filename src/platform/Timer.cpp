@@ -46,6 +46,12 @@ constexpr size_t knownScatter = 8;
 // minimumJump, is the stream jumping.
 constexpr double jumpFactor = 5.0;
 constexpr double minimumJump = 0.008;
+// The readings' errors are averaged over about 1 / biasBlend readings; a mean beyond biasLimit
+// times the error expected of a reading, and beyond minimumBias, is the filter's rate off the
+// stream's.
+constexpr double biasBlend = 0.2;
+constexpr double biasLimit = 2.0;
+constexpr double minimumBias = 0.004;
 // A stream that stands while the filter would have moved this far, and beyond what the scatter
 // explains, stalls.
 constexpr double standingDistance = 0.02;
@@ -172,6 +178,8 @@ struct ClockState {
     bool closing = false;
     Filter filter;
     Scatter scatter;
+    // The mean of the readings' errors against the filter.
+    double bias = 0.0;
     // A reading held back far off the filter: its side (0: none), when and where.
     int heldSide = 0;
     double heldTime = 0.0;
@@ -259,6 +267,10 @@ double reading(bool advance)
     return state.offset + t;
 }
 
+// A reading in whole milliseconds, truncated from where the stream plays: it stands for the middle
+// of its millisecond.
+double streamSeconds(unsigned ms) { return (ms + 0.5) * 0.001; }
+
 // The following goes on from the reading `ms`, with the stream there: nothing of the readings
 // before counts, the rate the filter had stays as a first guess.
 void followFrom(unsigned ms)
@@ -270,9 +282,9 @@ void followFrom(unsigned ms)
     state.standing = false;
     state.heldSide = 0;
     state.scatter.restart();
-    state.filter.moveTo(ms * 0.001, state.scatter.variance, 0.0);
-    state.scatter.add(state.readingTime, ms * 0.001);
-    state.position = ms * 0.001;
+    state.filter.moveTo(streamSeconds(ms), state.scatter.variance, 0.0);
+    state.scatter.add(state.readingTime, streamSeconds(ms));
+    state.position = streamSeconds(ms);
 }
 
 // The error expected of the next reading against the filter.
@@ -297,6 +309,13 @@ void takeIn(double reading, bool stands)
     bool jumped = state.heldSide != 0 && !stands && std::abs(fromHeld) <= std::min(limit, std::abs(error));
     if (std::abs(error) <= limit && !jumped) {
         state.heldSide = 0;
+        // Errors that keep to one side, beyond what the readings' scatter explains, are the stream
+        // going at another pace by a little: its rate is learnt again from the readings.
+        state.bias += (error - state.bias) * biasBlend;
+        if (std::abs(state.bias) > std::max(minimumBias, biasLimit * expectedError())) {
+            f.rateVariance = std::max(f.rateVariance, rateUncertainty * rateUncertainty);
+            state.bias = 0.0;
+        }
         f.update(reading, noise);
         state.scatter.add(state.readingTime, reading);
         return;
@@ -328,7 +347,7 @@ void takeIn(double reading, bool stands)
 // Takes in the reading at the end of a frame of `step` counter seconds.
 void followReading(double step, unsigned ms)
 {
-    double reading = ms * 0.001;
+    double reading = streamSeconds(ms);
     state.readingTime += step;
     state.filter.predict(step);
     bool stands = ms == state.lastMs;
@@ -383,7 +402,7 @@ double stepTowards(double rate, double span, double counterStep)
 // A stream that stands longer is followed as any other.
 double waitForPutStream(double span, double counterStep, unsigned ms)
 {
-    double reading = ms * 0.001;
+    double reading = streamSeconds(ms);
     bool stands = ms == state.putAt;
     if (stands && state.waitedFor + counterStep < spreadLimit) {
         state.waitedFor += counterStep;
@@ -495,7 +514,7 @@ void resync(double elapsed)
         // The steps go on from the new position, owing nothing for the jump nor for any
         // difference before it: the show stands where the stream was put, and the next step runs
         // from now. The filter starts there afresh, as it stood at the last reading.
-        double position = ms * 0.001 - state.filter.rate * (elapsed - state.lastElapsed);
+        double position = streamSeconds(ms) - state.filter.rate * (elapsed - state.lastElapsed);
         followFrom(ms);
         state.filter.position = position;
         state.position = position;

@@ -55,7 +55,9 @@ void PullModel::startBurst(int64_t start)
     bool first = lastEnd == 0;
     double interval = double(start - burstStart);
     double frames = double(burstFrames);
+    double predicted = unbounded(start);
     burstStart = start;
+    burstFrom = total;
     burstFrames = 0;
     if (first) {
         anchorTime = start;
@@ -65,7 +67,7 @@ void PullModel::startBurst(int64_t start)
     double at = double(total);
     // The device ran dry before this burst when the model has it past what it pulled.
     double tolerance = std::min(lateShare * frames, lateLimit * rate);
-    bool ranDry = unbounded(start) > at + tolerance;
+    bool ranDry = predicted > at + tolerance;
     // A burst far later than the one before would play, at the pace the bursts came at, comes
     // after a stall: the gap tells nothing of the device's pace. Two such in a row are the
     // device's own pace, and the first burst after the start, which filled the queue, tells
@@ -77,7 +79,7 @@ void PullModel::startBurst(int64_t start)
         spacing = spacing > 0.0 && perFrame <= stallFactor * spacing ? spacing + (perFrame - spacing) * spacingBlend
                                                                       : perFrame;
     }
-    bool keepsQueue = !young && lead > queueShare * frames;
+    bool keepsQueue = !young && queued;
     if (bursts == 0) {
         // The line starts at the second burst: the first filled the queue, or played until now.
         // Until the line has a slope of its own the device is taken to play at the slower of
@@ -134,6 +136,7 @@ void PullModel::startBurst(int64_t start)
         if (double(start - anchorTime) < youngTime || youngCount < youngBursts) return;
         // At the pace now known.
         lead = std::max(0.0, (youngFrames - rate * youngTimes) / youngCount);
+        queued = lead > queueShare * frames;
         young = false;
     }
     if (ranDry) {
@@ -154,6 +157,9 @@ void PullModel::restartLine(int64_t start, double at)
 double PullModel::unbounded(int64_t time) const
 {
     if (young) return double(anchorFrames) + rate * double(time - anchorTime);
+    // A device that keeps no queue plays each burst from when it pulled it: its bursts tell where
+    // it plays, the loop only its pace.
+    if (!queued) return double(burstFrom) + rate * double(time - burstStart);
     return front(time) - lead;
 }
 

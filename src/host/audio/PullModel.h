@@ -33,8 +33,9 @@ private:
 
     long long total = 0;
     int64_t lastEnd = 0;
-    // The burst in hand: when it began and the frames it has.
+    // The burst in hand: when it began, the frames pulled before it and the frames it has.
     int64_t burstStart = 0;
+    long long burstFrom = 0;
     long long burstFrames = 0;
     // The loop: the line of the bursts at its last burst, its slope (frames per nanosecond), and
     // the bursts it has taken in since it started, which it weighs more the fewer they are.
@@ -57,5 +58,8 @@ private:
     double youngFrames = 0.0;
     double youngTimes = 0.0;
     double lead = 0.0;
+    // The device keeps a queue: its line runs ahead of where it plays by more than a share of
+    // a burst.
+    bool queued = false;
     double floor = 0.0;
 };
