@@ -1,8 +1,6 @@
 #include "io/wContainer.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,24 +104,13 @@ std::string fileKey(const String& name)
     return key;
 }
 
-// The part file of an entry, in its file's folder so that the rename is atomic: "<file>.part",
-// unless that does not fit in a folder entry or may be another entry's file, which the removal
-// of a part file left by a killed run would take. Then it is the file's name, cut short where
-// need be, and "\.part": the program reads '\' as a separator, so no file it extracts or reads
-// has one in its name. A file name that itself does not fit keeps "<file>.part", whose making
-// gives the system's reason.
+// The part file of an entry, in its file's folder: "<file>.part", or the shorter part name where
+// that does not fit in a folder entry or may be another entry's file, which the removal of a part
+// file left by a killed run would take.
 String partPath(const String& target, const String& entryName, const std::unordered_set<std::string>& entryKeys)
 {
     static const String suffix(".part");
-    static const String safeSuffix("\\.part");
-    int start = target.getLength();
-    while (start > 0 && target[start - 1] != '/') --start;
-    int length = target.getLength() - start;
-    if (length > NAME_MAX) return target + suffix;
-    if (length + suffix.getLength() <= NAME_MAX && entryKeys.count(fileKey(entryName + suffix)) == 0)
-        return target + suffix;
-    int kept = std::min(length, NAME_MAX - safeSuffix.getLength());
-    return String(target.getText(), start + kept) + safeSuffix;
+    return partFilePath(target, suffix, entryKeys.count(fileKey(entryName + suffix)) != 0);
 }
 
 } // namespace
@@ -260,7 +247,8 @@ void wContainer::extractContainer()
         FILE* handle = std::fopen(part.getText(), "wbx");
         if (!handle) {
             int reason = errno;
-            fatalError(String("wContainer::extractContainer - couldn't create file:") + entryName + ": " +
+            // The file named is the one that could not be made: the part file.
+            fatalError(String("wContainer::extractContainer - couldn't create file:") + part + ": " +
                        systemReason(reason));
             continue;
         }

@@ -225,8 +225,10 @@ TEST(wContainer, ExtractionWritesEveryNameThatFitsAndLosesNoEntrysFile)
 
     CaptureLog log;
     dataContainer.extractContainer();
-    // The one name longer than a folder entry is the one report.
-    EXPECT_EQ(log.count("wContainer::extractContainer - couldn't create file:" + tooLong + ": File name too long"), 1)
+    // The one name longer than a folder entry is the one report, which names its part file.
+    EXPECT_EQ(log.count("wContainer::extractContainer - couldn't create file:" + folder.path(tooLong) +
+                        ".part: File name too long"),
+              1)
         << log.joined();
     EXPECT_EQ(log.count("wContainer::extractContainer"), 1) << log.joined();
     std::vector<std::string> written;
