@@ -221,6 +221,7 @@ void wContainer::extractContainer()
 {
     std::unordered_set<std::string> entryKeys;
     for (int e = 0; e < entries.getCount(); ++e) entryKeys.insert(fileKey(entries[e].getName()));
+    std::unordered_set<std::string> failedFolders;
     for (int e = 0; e < entries.getCount(); ++e) {
         const wContainerFileEntry& entry = entries[e];
         const String& entryName = entry.getName();
@@ -233,9 +234,22 @@ void wContainer::extractContainer()
             fatalError(String("wContainer::extractContainer - couldn't create file:") + entryName + ": names no file");
             continue;
         }
-        for (int i = 0; i < entryName.getLength(); ++i) {
-            if (isSeparator(entryName[i])) hostMakeFolder(baseDirectory + String(entryName.getText(), i));
+        // The folders of the name are made first. One that cannot be made (a read-only program
+        // folder, a file in its place) is what stops every entry below it: it is named once, with
+        // the system's reason, and those entries are not tried.
+        bool foldersMade = true;
+        for (int i = 0; i < entryName.getLength() && foldersMade; ++i) {
+            if (!isSeparator(entryName[i])) continue;
+            String folder = baseDirectory + String(entryName.getText(), i);
+            int reason = 0;
+            if (hostMakeFolder(folder, &reason)) continue;
+            foldersMade = false;
+            String osFolder = hostPath(folder, true);
+            if (failedFolders.insert(osFolder.getText()).second)
+                fatalError(String("wContainer::extractContainer - couldn't create folder:") + osFolder + ": " +
+                           systemReason(reason));
         }
+        if (!foldersMade) continue;
         // The entry is written beside its file under a name of its own and takes the file's name
         // only once it is whole and closed: a later run reads the disk before the container, so
         // a failed write, or a run killed part way, must leave the file that stood there as it

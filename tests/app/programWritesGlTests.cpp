@@ -6,9 +6,10 @@
 // data that the next run would take for the new. And what a run keeps when its packed scene is
 // too large, when its output pipe closes before a stop signal, when the converter finds no VRML
 // scene or only some, when a hang-up follows a stop signal or is pending together with one, or
-// when the packed scene folder is read-only: nothing that was the only copy is lost, and what
-// cannot be done is said. And a second stop signal ends a run whose output waits in a full pipe.
-// And files whose names nearly fill a folder entry are written like any other.
+// when the packed scene folder or, for an extraction, the program folder is read-only: nothing
+// that was the only copy is lost, and what cannot be done is said. And a second stop signal ends
+// a run whose output waits in a full pipe. And files whose names nearly fill a folder entry are
+// written like any other.
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,35 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
              EXPECT_TRUE(f.read("data/qln/viewerobject.qln") == sampleFile("data/qln/viewerobject.qln"));
              // The others are the only copies of their scenes.
              expectPackedScenesKept(f, "viewerobject");
+         }},
+        {"container-extract into a read-only program folder",
+         [](const ProgramFolder& f) {
+             // Two entries in a folder the program would have to make, and one in a folder there is.
+             f.write("sampleshow.pkd", container({{"extracted/notes.txt", "notes\n"},
+                                                  {"extracted/more/notes.txt", "more notes\n"},
+                                                  {"data/misc/notes.txt", "newer notes\n"}},
+                                                 3));
+             f.writeConfig("container-extract", smallRun);
+             makeReadOnly(f.path());
+         },
+         [](const ProgramFolder& f) {
+             ProgramRunOptions options = showRun(f);
+             options.withoutRootRights = true;
+             return options;
+         },
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             makeWritable(f.path());
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             // The folder that could not be made is said once, with its reason, for both of its
+             // entries; the entry whose folder is there is written.
+             const std::string folder = "wContainer::extractContainer - couldn't create folder:" +
+                                        (f / "extracted").string() + ": Permission denied\n";
+             size_t at = run.output.find(folder);
+             EXPECT_NE(at, std::string::npos) << tail(run.output);
+             EXPECT_EQ(run.output.find(folder, at + 1), std::string::npos) << tail(run.output);
+             EXPECT_EQ(run.output.find("couldn't create file:"), std::string::npos) << tail(run.output);
+             EXPECT_FALSE(fs::exists(f / "extracted"));
+             EXPECT_EQ(f.read("data/misc/notes.txt"), "newer notes\n");
          }},
         {"the converter on a read-only packed scene folder",
          [](const ProgramFolder& f) {
