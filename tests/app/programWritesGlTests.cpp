@@ -590,6 +590,26 @@ TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedSc
                  << tail(run.output);
              expectPackedScenesKept(f);
          }},
+        {"the converter on a VRML file beside a folder under the name the program reads",
+         [=](const ProgramFolder& f) {
+             // "Name.WRL" beside a folder "name.wrl": the program reads the folder, which it
+             // takes for a missing file.
+             fs::rename(f / ("data/vrml/" + first + ".wrl"), f / ("data/vrml/" + capitalised(first) + ".WRL"));
+             fs::create_directories(f / ("data/vrml/" + first + ".wrl"));
+         },
+         convertRun,
+         [=](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             const std::string vrml = (f / ("data/vrml/" + first + ".wrl")).string();
+             EXPECT_NE(run.output.find("qlnConvert: couldn't open the VRML scene " + vrml + ": Is a directory\n"),
+                       std::string::npos)
+                 << tail(run.output);
+             EXPECT_NE(run.output.find("qlnConvert: not every VRML scene in " + (f / "data/vrml").string() +
+                                       " can be read; nothing converted, no packed scene removed\n"),
+                       std::string::npos)
+                 << tail(run.output);
+             expectPackedScenesKept(f);
+         }},
         {"the converter on a VRML folder that cannot be listed",
          [](const ProgramFolder& f) { fs::permissions(f / "data/vrml", fs::perms::none); },
          [](const ProgramFolder& f) {
