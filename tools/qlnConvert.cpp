@@ -12,9 +12,9 @@
 // convert are removed before the first conversion, so that none outlives its VRML file, even when
 // the run is stopped part way; one that cannot be removed is named with the system's reason. A
 // packed file without a VRML file is the only copy of its scene and stays, and a VRML folder that
-// is missing, cannot be listed, holds no VRML file or holds one that cannot be read is refused
-// with nothing removed. Exit code 0 when every scene was converted; otherwise 1, and the rest of
-// the run's debug output is shown.
+// is missing, cannot be listed, holds no VRML file or holds one that cannot be read (a folder
+// under the name the program reads among them) is refused with nothing removed. Exit code 0 when
+// every scene was converted; otherwise 1, and the rest of the run's debug output is shown.
 
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +25,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "core/String.h"
 #include "core/diagnostics.h"
@@ -173,15 +175,22 @@ int convert(KeptDebugOutput& output)
         return 1;
     }
     // A VRML file that cannot be read (a folder that can be listed but not entered) would fail
-    // its scene after its packed file, the only copy the program could still play, had gone.
+    // its scene after its packed file, the only copy the program could still play, had gone. A
+    // folder under the name the program reads opens as well, but the program takes it for a
+    // missing file, as it takes anything but a regular file.
     int unreadable = 0;
     for (const Scene& scene : scenes) {
         std::FILE* file = std::fopen(scene.vrml.c_str(), "rb");
+        int reason = file ? 0 : errno;
         if (file) {
+            struct stat info;
+            if (fstat(fileno(file), &info) != 0)
+                reason = errno;
+            else if (!S_ISREG(info.st_mode))
+                reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
             std::fclose(file);
-            continue;
         }
-        int reason = errno;
+        if (reason == 0) continue;
         std::fprintf(stderr, "qlnConvert: couldn't open the VRML scene %s: %s\n", scene.vrml.c_str(),
                      systemReason(reason).getText());
         ++unreadable;

@@ -1,6 +1,8 @@
 #include "core/wFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -40,6 +42,17 @@ String toOsPath(const String& path, bool forWriting)
         }
     }
     return result;
+}
+
+String partFilePath(const String& osPath, const String& suffix, bool plainTaken)
+{
+    int start = osPath.getLength();
+    while (start > 0 && osPath[start - 1] != '/') --start;
+    int length = osPath.getLength() - start;
+    if (length > NAME_MAX || (!plainTaken && length + suffix.getLength() <= NAME_MAX)) return osPath + suffix;
+    String shortSuffix = String("\\") + suffix;
+    int kept = std::min(length, NAME_MAX - shortSuffix.getLength());
+    return String(osPath.getText(), start + kept) + shortSuffix;
 }
 
 bool compressMemory(const void* source, int sourceLength, void* destination, int& destinationLength)
@@ -132,7 +145,7 @@ void wFile::open(const String& path, bool write)
         // A packed file is written to a temporary file and renamed once it is complete, so a
         // failed write never replaces the file that was there.
         String target = toOsPath(path, true);
-        temporaryPath = memoryMode ? target + ".tmp" : String();
+        temporaryPath = memoryMode ? partFilePath(target, ".tmp") : String();
         handle = std::fopen((memoryMode ? temporaryPath : target).getText(), "wb");
         if (!handle) {
             int reason = errno;

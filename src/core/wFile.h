@@ -32,6 +32,15 @@ bool isPackedPath(const String& path);
 // The path handed to the operating system.
 String toOsPath(const String& path, bool forWriting);
 
+// The part file a file is written under until it is whole, in the file's own folder so that the
+// rename that gives it the file's name is atomic. It is the path with the suffix ("x.qln.tmp"),
+// unless that does not fit in a folder entry or the caller has that name taken (plainTaken).
+// Then it is the file's name, cut short where need be, with '\' in front of the suffix
+// ("x.qln\.tmp"): the program reads '\' as a separator, so no file it reads has one in its name.
+// A file name that itself does not fit keeps the plain suffix, whose making gives the system's
+// reason. The path is one for the operating system ('/' separators, as toOsPath gives it).
+String partFilePath(const String& osPath, const String& suffix, bool plainTaken = false);
+
 // Packs a block into one zlib stream at level 9. destinationLength goes in as the space
 // available and comes out as the packed length; false when the stream did not fit.
 bool compressMemory(const void* source, int sourceLength, void* destination, int& destinationLength);

@@ -417,12 +417,13 @@ JpegWriteReport Image::writeJPG(const String& name, int quality) const
     // each one complete or not at all, and a failed write leaves nothing behind. A part file
     // left by a run that was killed is replaced; "x" makes a new file and follows no link.
     String target = hostPath(fileName, true);
-    String part = target + ".part";
+    String part = partFilePath(target, ".part");
     std::remove(part.getText());
     FILE* handle = std::fopen(part.getText(), "wbx");
     if (!handle) {
         int reason = errno;
-        report.failure = String("JpegFile :\nCan't open ") + fileName + ": " + systemReason(reason) + "\n";
+        // The file named is the one that could not be made: the part file.
+        report.failure = String("JpegFile :\nCan't open ") + part + ": " + systemReason(reason) + "\n";
         return report;
     }
     std::unique_ptr<Encoder> e(new Encoder);

@@ -57,9 +57,10 @@ public:
     // the file's path beside the library's text.
     void loadJPG(const String& name);
     // Writes name + ".jpg" as a baseline RGB JPEG of the given quality. The file is written as
-    // name + ".jpg.part" and renamed once it is whole: a write that fails leaves neither a cut
-    // file nor the part file, and a file of that name from before stays as it was. Failures
-    // give the system's reason.
+    // name + ".jpg.part" (or the shorter part name of partFilePath where that does not fit in a
+    // folder entry) and renamed once it is whole: a write that fails leaves neither a cut file
+    // nor the part file, and a file of that name from before stays as it was. Failures give the
+    // system's reason; a part file that cannot be made is the file named.
     void saveJPG(const String& name, int quality) const;
     // The same without reporting anything: what went wrong is returned. Safe on any thread
     // while nobody changes the picture.

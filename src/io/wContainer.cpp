@@ -1,8 +1,6 @@
 #include "io/wContainer.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,24 +104,13 @@ std::string fileKey(const String& name)
     return key;
 }
 
-// The part file of an entry, in its file's folder so that the rename is atomic: "<file>.part",
-// unless that does not fit in a folder entry or may be another entry's file, which the removal
-// of a part file left by a killed run would take. Then it is the file's name, cut short where
-// need be, and "\.part": the program reads '\' as a separator, so no file it extracts or reads
-// has one in its name. A file name that itself does not fit keeps "<file>.part", whose making
-// gives the system's reason.
+// The part file of an entry, in its file's folder: "<file>.part", or the shorter part name where
+// that does not fit in a folder entry or may be another entry's file, which the removal of a part
+// file left by a killed run would take.
 String partPath(const String& target, const String& entryName, const std::unordered_set<std::string>& entryKeys)
 {
     static const String suffix(".part");
-    static const String safeSuffix("\\.part");
-    int start = target.getLength();
-    while (start > 0 && target[start - 1] != '/') --start;
-    int length = target.getLength() - start;
-    if (length > NAME_MAX) return target + suffix;
-    if (length + suffix.getLength() <= NAME_MAX && entryKeys.count(fileKey(entryName + suffix)) == 0)
-        return target + suffix;
-    int kept = std::min(length, NAME_MAX - safeSuffix.getLength());
-    return String(target.getText(), start + kept) + safeSuffix;
+    return partFilePath(target, suffix, entryKeys.count(fileKey(entryName + suffix)) != 0);
 }
 
 } // namespace
@@ -234,6 +221,7 @@ void wContainer::extractContainer()
 {
     std::unordered_set<std::string> entryKeys;
     for (int e = 0; e < entries.getCount(); ++e) entryKeys.insert(fileKey(entries[e].getName()));
+    std::unordered_set<std::string> failedFolders;
     for (int e = 0; e < entries.getCount(); ++e) {
         const wContainerFileEntry& entry = entries[e];
         const String& entryName = entry.getName();
@@ -246,9 +234,22 @@ void wContainer::extractContainer()
             fatalError(String("wContainer::extractContainer - couldn't create file:") + entryName + ": names no file");
             continue;
         }
-        for (int i = 0; i < entryName.getLength(); ++i) {
-            if (isSeparator(entryName[i])) hostMakeFolder(baseDirectory + String(entryName.getText(), i));
+        // The folders of the name are made first. One that cannot be made (a read-only program
+        // folder, a file in its place) is what stops every entry below it: it is named once, with
+        // the system's reason, and those entries are not tried.
+        bool foldersMade = true;
+        for (int i = 0; i < entryName.getLength() && foldersMade; ++i) {
+            if (!isSeparator(entryName[i])) continue;
+            String folder = baseDirectory + String(entryName.getText(), i);
+            int reason = 0;
+            if (hostMakeFolder(folder, &reason)) continue;
+            foldersMade = false;
+            String osFolder = hostPath(folder, true);
+            if (failedFolders.insert(osFolder.getText()).second)
+                fatalError(String("wContainer::extractContainer - couldn't create folder:") + osFolder + ": " +
+                           systemReason(reason));
         }
+        if (!foldersMade) continue;
         // The entry is written beside its file under a name of its own and takes the file's name
         // only once it is whole and closed: a later run reads the disk before the container, so
         // a failed write, or a run killed part way, must leave the file that stood there as it
@@ -260,7 +261,8 @@ void wContainer::extractContainer()
         FILE* handle = std::fopen(part.getText(), "wbx");
         if (!handle) {
             int reason = errno;
-            fatalError(String("wContainer::extractContainer - couldn't create file:") + entryName + ": " +
+            // The file named is the one that could not be made: the part file.
+            fatalError(String("wContainer::extractContainer - couldn't create file:") + part + ": " +
                        systemReason(reason));
             continue;
         }

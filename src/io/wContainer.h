@@ -45,7 +45,9 @@ public:
     // Writes every entry below the program folder. Names that would leave it (absolute, a drive,
     // a ".." component) are refused with a fatal report; the other entries are still written.
     // Each file takes its name only once it is whole: an entry that cannot be written whole is
-    // reported with the system's reason and leaves the file that stood there as it was.
+    // reported with the system's reason and leaves the file that stood there as it was. A folder
+    // that cannot be made is reported once with the system's reason, and the entries below it
+    // are not written.
     void extractContainer();
     // At exit, in generate mode: reads every recorded file and writes the container file.
     void generateContainer();

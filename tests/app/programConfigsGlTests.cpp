@@ -347,6 +347,35 @@ TEST(ProgramStopSignal, hangUpWritesWhatTheRunWritesAtItsEnd)
     }
 }
 
+// SIGQUIT (Ctrl-\) is no stop signal of the program: it ends the run at once by the signal,
+// without the orderly end and without a line, so that what a run writes at its end (the
+// container of the files it opened, the live performance's recording) is not written.
+TEST(ProgramStopSignal, quitSignalEndsAtOnceWithoutTheOrderlyEnd)
+{
+    struct QuitCase {
+        const char* config;
+        const char* notWritten;
+        int quitAfterFrames;
+        double quitAfterSeconds;
+    };
+    for (const QuitCase& c : {QuitCase{"container-generate", "sampleshow.pkd", 5, 0},
+                              QuitCase{"mode1-live", "data/demo/liverecording.dmo", 0, 1}}) {
+        SCOPED_TRACE(c.config);
+        ProgramFolder program(std::string("sigquit-") + c.config);
+        program.writeConfig(c.config, cheap);
+        ProgramRunOptions options;
+        options.quitAfterFrames = c.quitAfterFrames;
+        options.quitAfterSeconds = c.quitAfterSeconds;
+        options.quitAfterOutput = loaded;
+        options.quitSignal = SIGQUIT;
+        ProgramRun run = program.run(options);
+        EXPECT_FALSE(run.hung);
+        EXPECT_EQ(run.signal, SIGQUIT) << run.output;
+        EXPECT_EQ(run.output.find("WinMain - stopped"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(program / c.notWritten)) << c.notWritten << " was written\n" << run.output;
+    }
+}
+
 // Two stop signals during a long loading, half a second apart: the first would be acted on once
 // the loading ends, the second ends the program at once by that signal, with one line saying
 // that what was not yet written is lost, before the loading has ended. The show player's loading

@@ -6,8 +6,10 @@
 // data that the next run would take for the new. And what a run keeps when its packed scene is
 // too large, when its output pipe closes before a stop signal, when the converter finds no VRML
 // scene or only some, when a hang-up follows a stop signal or is pending together with one, or
-// when the packed scene folder is read-only: nothing that was the only copy is lost, and what
-// cannot be done is said. And a second stop signal ends a run whose output waits in a full pipe.
+// when the packed scene folder or, for an extraction, the program folder is read-only: nothing
+// that was the only copy is lost, and what cannot be done is said. And a second stop signal ends
+// a run whose output waits in a full pipe. And files whose names nearly fill a folder entry are
+// written like any other.
 
 #include <gtest/gtest.h>
 
@@ -354,6 +356,35 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
              // The others are the only copies of their scenes.
              expectPackedScenesKept(f, "viewerobject");
          }},
+        {"container-extract into a read-only program folder",
+         [](const ProgramFolder& f) {
+             // Two entries in a folder the program would have to make, and one in a folder there is.
+             f.write("sampleshow.pkd", container({{"extracted/notes.txt", "notes\n"},
+                                                  {"extracted/more/notes.txt", "more notes\n"},
+                                                  {"data/misc/notes.txt", "newer notes\n"}},
+                                                 3));
+             f.writeConfig("container-extract", smallRun);
+             makeReadOnly(f.path());
+         },
+         [](const ProgramFolder& f) {
+             ProgramRunOptions options = showRun(f);
+             options.withoutRootRights = true;
+             return options;
+         },
+         [](const ProgramFolder& f, const ProgramRun& run) {
+             makeWritable(f.path());
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             // The folder that could not be made is said once, with its reason, for both of its
+             // entries; the entry whose folder is there is written.
+             const std::string folder = "wContainer::extractContainer - couldn't create folder:" +
+                                        (f / "extracted").string() + ": Permission denied\n";
+             size_t at = run.output.find(folder);
+             EXPECT_NE(at, std::string::npos) << tail(run.output);
+             EXPECT_EQ(run.output.find(folder, at + 1), std::string::npos) << tail(run.output);
+             EXPECT_EQ(run.output.find("couldn't create file:"), std::string::npos) << tail(run.output);
+             EXPECT_FALSE(fs::exists(f / "extracted"));
+             EXPECT_EQ(f.read("data/misc/notes.txt"), "newer notes\n");
+         }},
         {"the converter on a read-only packed scene folder",
          [](const ProgramFolder& f) {
              makeReadOnly(f / "data/qln");
@@ -559,6 +590,26 @@ TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedSc
                  << tail(run.output);
              expectPackedScenesKept(f);
          }},
+        {"the converter on a VRML file beside a folder under the name the program reads",
+         [=](const ProgramFolder& f) {
+             // "Name.WRL" beside a folder "name.wrl": the program reads the folder, which it
+             // takes for a missing file.
+             fs::rename(f / ("data/vrml/" + first + ".wrl"), f / ("data/vrml/" + capitalised(first) + ".WRL"));
+             fs::create_directories(f / ("data/vrml/" + first + ".wrl"));
+         },
+         convertRun,
+         [=](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+             const std::string vrml = (f / ("data/vrml/" + first + ".wrl")).string();
+             EXPECT_NE(run.output.find("qlnConvert: couldn't open the VRML scene " + vrml + ": Is a directory\n"),
+                       std::string::npos)
+                 << tail(run.output);
+             EXPECT_NE(run.output.find("qlnConvert: not every VRML scene in " + (f / "data/vrml").string() +
+                                       " can be read; nothing converted, no packed scene removed\n"),
+                       std::string::npos)
+                 << tail(run.output);
+             expectPackedScenesKept(f);
+         }},
         {"the converter on a VRML folder that cannot be listed",
          [](const ProgramFolder& f) { fs::permissions(f / "data/vrml", fs::perms::none); },
          [](const ProgramFolder& f) {
@@ -594,4 +645,78 @@ TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedSc
          }},
     };
     runCases("names", cases);
+}
+
+// Names that nearly fill a folder entry (255 bytes), so that the part name a file is written
+// under first would not fit behind them: the live recording, a scene the converter packs and the
+// render-out's frames are written all the same, each under a shorter part name beside it, and no
+// part file stays.
+namespace {
+
+// The files below the folder that are or may be part files: "*.part", "*.tmp" and the shorter
+// names, which hold a '\'.
+std::vector<std::string> partFilesIn(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".part") || name.ends_with(".tmp") || name.find('\\') != std::string::npos)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(ProgramWrites, namesThatNearlyFillAFolderEntryAreWritten)
+{
+    // "<name>.dmo" of 252 bytes, "<name>.qln" of 254, "<prefix>00001.jpg" of 251.
+    const std::string recording(248, 'r');
+    const std::string scene(250, 's');
+    const std::string framePrefix(242, 'f');
+    ProgramRunOptions liveStop;
+    liveStop.timeLimitSeconds = 120;
+    liveStop.quitAfterOutput = "FileCount:";
+    liveStop.quitAfterSeconds = 1;
+    const std::vector<LeftBehind> cases = {
+        {"mode1-live with a demoFileName of 248 bytes",
+         [=](const ProgramFolder& f) {
+             f.writeConfig("mode1-live", smallRun + "demoFileName \"" + recording + "\"\n");
+         },
+         [=](const ProgramFolder&) { return liveStop; },
+         [=](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.signal, liveStop.quitSignal) << tail(run.output);
+             const fs::path written = f / ("data/demo/" + recording + ".dmo");
+             EXPECT_TRUE(fs::exists(written) && fs::file_size(written) > 0) << tail(run.output);
+             EXPECT_EQ(partFilesIn(f / "data/demo"), std::vector<std::string>{});
+         }},
+        {"the converter on a scene with a name of 250 bytes",
+         [=](const ProgramFolder& f) {
+             fs::rename(f / "data/vrml/viewerobject.wrl", f / ("data/vrml/" + scene + ".wrl"));
+         },
+         convertRun,
+         [=](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.exitCode, 0) << tail(run.output);
+             const fs::path written = f / ("data/qln/" + scene + ".qln");
+             EXPECT_TRUE(fs::exists(written) && fs::file_size(written) > 0) << tail(run.output);
+             EXPECT_EQ(partFilesIn(f / "data/qln"), std::vector<std::string>{});
+         }},
+        {"mode8-renderout with a jpegPrefix for frame names of 251 bytes",
+         [=](const ProgramFolder& f) {
+             f.writeConfig("mode8-renderout", smallRun + "jpegPrefix \"out/" + framePrefix + "\"\n");
+         },
+         [](const ProgramFolder& f) {
+             ProgramRunOptions options = showRun(f);
+             options.quitAfterFrames = 2;
+             return options;
+         },
+         [=](const ProgramFolder& f, const ProgramRun& run) {
+             EXPECT_EQ(run.signal, SIGTERM) << tail(run.output);
+             const std::vector<fs::path> frames = f.frames();
+             ASSERT_GE(frames.size(), 2u) << tail(run.output);
+             EXPECT_EQ(frames.front().filename().string(), framePrefix + "00001.jpg");
+             EXPECT_EQ(partFilesIn(f / "out"), std::vector<std::string>{});
+         }},
+    };
+    runCases("long", cases);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -151,21 +152,28 @@ TEST(wFile, FailuresAreReported)
 }
 
 // A file that cannot be made or read is named with the system's reason: a missing folder, a
-// folder in the file's place, a file in the folder's place. Making one is a fatal report. A
-// packed file is made as the temporary file beside it, which is the file named.
+// folder in the file's place, a file in the folder's place, a name longer than a folder entry.
+// Making one is a fatal report. A packed file is made as the temporary file beside it, which is
+// the file named; for a name that leaves no room for ".tmp" that is the shorter one.
 TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
 {
     TempFolder dir;
+    const std::string nearlyFull = std::string(NAME_MAX - 6, 'n') + ".dmo";
+    const std::string shortTemporary = nearlyFull.substr(0, NAME_MAX - 5) + "\\.tmp";
+    const std::string tooLong = std::string(NAME_MAX - 3, 't') + ".qln";
     fs::create_directories(dir.path / "folder.txt");
     fs::create_directories(dir.path / "taken.dmo.tmp");
+    fs::create_directories(dir.path / shortTemporary);
     std::ofstream((dir.path / "plain").c_str()) << "a file";
     struct Case {
-        const char* name;
+        std::string name;
         bool write;
         const char* report;
-        const char* named;
+        std::string named;
         const char* reason;
     } cases[] = {
+        {nearlyFull, true, "wFile::open - couldn't create:", shortTemporary, "Is a directory"},
+        {tooLong, true, "wFile::open - couldn't create:", tooLong + ".tmp", "File name too long"},
         {"missing/x.dmo", true, "wFile::open - couldn't create:", "missing/x.dmo.tmp", "No such file or directory"},
         {"folder.txt", true, "wFile::open - couldn't create:", "folder.txt", "Is a directory"},
         {"taken.dmo", true, "wFile::open - couldn't create:", "taken.dmo.tmp", "Is a directory"},
@@ -177,13 +185,38 @@ TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
         {"plain/x.txt", false, "wFile::open - error not known1:", "plain/x.txt", "Not a directory"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.write ? " written" : " read"));
+        SCOPED_TRACE(c.name.substr(0, 16) + (c.write ? " written" : " read"));
         CaptureLog log;
-        wFile file(dir.file(c.name), c.write);
+        wFile file(dir.file(c.name.c_str()), c.write);
         EXPECT_FALSE(file.isOpen());
-        const std::string said = c.report + std::string(dir.file(c.named).getText()) + ": " + c.reason;
+        const std::string said = c.report + std::string(dir.file(c.named.c_str()).getText()) + ": " + c.reason;
         EXPECT_EQ(log.count(said), 1) << log.joined();
         EXPECT_EQ(log.quit(), c.write);
+    }
+}
+
+// Every name that fits in a folder entry is written, also one that leaves no room for ".tmp"
+// behind it, and nothing but the file is left in its folder.
+TEST(wFile, APackedFileWhoseNameNearlyFillsAFolderEntryIsWritten)
+{
+    for (int length : {NAME_MAX - 4, NAME_MAX - 3, NAME_MAX}) {
+        SCOPED_TRACE(length);
+        TempFolder dir;
+        const std::string name = std::string(size_t(length) - 4, 'n') + ".dmo";
+        CaptureLog log;
+        {
+            wFile out(dir.file(name.c_str()), true);
+            out.write("recording", 9);
+            out.close();
+        }
+        EXPECT_TRUE(log.lines().empty()) << log.joined();
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path)) found.push_back(entry.path().filename().string());
+        EXPECT_EQ(found, std::vector<std::string>{name});
+        wFile in(dir.file(name.c_str()), false);
+        std::string back(9, '\0');
+        in.read(back.data(), 9);
+        EXPECT_EQ(back, "recording");
     }
 }
 

@@ -225,8 +225,10 @@ TEST(wContainer, ExtractionWritesEveryNameThatFitsAndLosesNoEntrysFile)
 
     CaptureLog log;
     dataContainer.extractContainer();
-    // The one name longer than a folder entry is the one report.
-    EXPECT_EQ(log.count("wContainer::extractContainer - couldn't create file:" + tooLong + ": File name too long"), 1)
+    // The one name longer than a folder entry is the one report, which names its part file.
+    EXPECT_EQ(log.count("wContainer::extractContainer - couldn't create file:" + folder.path(tooLong) +
+                        ".part: File name too long"),
+              1)
         << log.joined();
     EXPECT_EQ(log.count("wContainer::extractContainer"), 1) << log.joined();
     std::vector<std::string> written;
@@ -242,6 +244,29 @@ TEST(wContainer, ExtractionWritesEveryNameThatFitsAndLosesNoEntrysFile)
     std::sort(found.begin(), found.end());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(found, written);
+}
+
+// A folder of an entry's name that cannot be made is what keeps its entries from being written:
+// it is named once with the system's reason (here a file stands in its place), the entries below
+// it are not tried, and the others are written.
+TEST(wContainer, AFolderThatCannotBeMadeIsNamedOnceForItsEntries)
+{
+    ProgramFolder folder;
+    folder.write("taken", "a file");
+    loadContainerRecord(containerRecord({{"taken/a.txt", "a"},
+                                         {"taken\\deeper\\b.txt", "b"},
+                                         {"made/c.txt", "c"},
+                                         {"taken/d.txt", "d"}}));
+    CaptureLog log;
+    dataContainer.extractContainer();
+    EXPECT_EQ(log.count("wContainer::extractContainer - couldn't create folder:" + folder.path("taken") +
+                        ": File exists"),
+              1)
+        << log.joined();
+    EXPECT_EQ(log.count("wContainer::extractContainer"), 1) << log.joined();
+    EXPECT_TRUE(log.quit());
+    EXPECT_EQ(folder.read("taken"), "a file");
+    EXPECT_EQ(folder.read("made/c.txt"), "c");
 }
 
 // A container whose file cannot be made is reported once, and nothing is written to it.

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -386,7 +387,8 @@ std::map<std::string, std::string> folderContent(const std::filesystem::path& ro
 
 // A write that fails, at the start, part way or at its end, leaves the folder as it was: no
 // file cut short, no part file, an earlier file of the name untouched. The failure gives the
-// system's reason.
+// system's reason; one at the start names the part file that could not be made, which for a
+// name that leaves no room for ".part" is the shorter one.
 TEST(Image, AFailedWriteLeavesNothingBehind)
 {
     JpegFolder folder;
@@ -397,6 +399,11 @@ TEST(Image, AFailedWriteLeavesNothingBehind)
     for (int i = 0; i < 256 * 256; ++i) noisy.pixels[i] = 0xFF000000u | (uint32_t(random()) & 0xFFFFFFu);
     folder.write("out/kept.jpg", "an earlier frame");
     std::filesystem::create_directories(folder.path("out/folder.jpg"));
+    // A frame file name of NAME_MAX - 1 bytes, whose shorter part name a folder that is not empty
+    // takes.
+    const std::string longFrame = "out/" + std::string(NAME_MAX - 5, 'f');
+    const std::string shortPart = folder.path("out/" + std::string(NAME_MAX - 6, 'f') + "\\.part");
+    std::filesystem::create_directories(shortPart + "/inside");
     struct Case {
         const char* what;
         std::string name;
@@ -406,7 +413,9 @@ TEST(Image, AFailedWriteLeavesNothingBehind)
     };
     const Case cases[] = {
         {"a folder that is missing", folder.path("missing/frame"), 0,
-         "JpegFile :\nCan't open " + folder.path("missing/frame") + ".jpg: No such file or directory", ""},
+         "JpegFile :\nCan't open " + folder.path("missing/frame") + ".jpg.part: No such file or directory", ""},
+        {"a long name whose part file is a folder", folder.path(longFrame), 0,
+         "JpegFile :\nCan't open " + shortPart + ": File exists", ""},
         {"a name that is a folder", folder.path("out/folder"), 0,
          "Image::saveJPG - couldn't write:" + folder.path("out/folder") + ".jpg: Is a directory", ""},
         {"a file larger than the system allows", folder.path("out/kept"), 16384,
@@ -439,6 +448,26 @@ TEST(Image, AFailedWriteLeavesNothingBehind)
     std::map<std::string, std::string> after = folderContent(folder.root);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_GT(std::stol(after[folder.path("out/kept.jpg")]), 16384);
+}
+
+// Every frame name that fits in a folder entry is written, also one that leaves no room for
+// ".part" behind it, and nothing but the frame is left in its folder.
+TEST(Image, AFrameWhoseNameNearlyFillsAFolderEntryIsWritten)
+{
+    Image picture;
+    fill(picture, 8, 8, coordinates);
+    for (int length : {NAME_MAX - 5, NAME_MAX - 4, NAME_MAX}) {
+        SCOPED_TRACE(length);
+        JpegFolder folder;
+        const std::string frame = std::string(size_t(length) - 4, 'f');
+        std::filesystem::create_directories(folder.path("out"));
+        JpegWriteReport report = picture.writeJPG(folder.path("out/" + frame).c_str(), 90);
+        EXPECT_FALSE(report.failed()) << report.failure.getText();
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path("out")))
+            found.push_back(entry.path().filename().string());
+        EXPECT_EQ(found, std::vector<std::string>{frame + ".jpg"});
+    }
 }
 
 TEST(Image, SaveReportsAFileThatCannotBeCreated)

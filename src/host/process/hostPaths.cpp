@@ -1,5 +1,6 @@
 #include "host/process/hostPaths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -101,12 +102,16 @@ bool hostFileExists(const String& path)
     return ::stat(os.getText(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool hostMakeFolder(const String& path)
+bool hostMakeFolder(const String& path, int* reason)
 {
     String os = hostPath(path, true);
     if (::mkdir(os.getText(), 0777) == 0) return true;
+    // The reason is the mkdir's: the stat after it only tells whether a folder stands there.
+    int failure = errno;
     struct stat info;
-    return ::stat(os.getText(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(os.getText(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    if (reason) *reason = failure;
+    return false;
 }
 
 String hostProgramPath()

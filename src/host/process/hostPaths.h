@@ -20,9 +20,9 @@ bool hostIsAbsolutePath(const String& path);
 // A regular file exists at the path (after hostPath).
 bool hostFileExists(const String& path);
 
-// Makes one folder (after hostPath for writing); false when it could not be made. An existing
-// folder counts as made.
-bool hostMakeFolder(const String& path);
+// Makes one folder (after hostPath for writing); false when it could not be made, with the
+// system's reason in *reason when asked for. An existing folder counts as made.
+bool hostMakeFolder(const String& path, int* reason = nullptr);
 
 // The executable's own path, from /proc/self/exe; empty when it cannot be read.
 String hostProgramPath();

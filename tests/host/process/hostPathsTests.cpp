@@ -40,6 +40,7 @@ TEST(hostPath, ResolvesSeparatorsAndCase)
     f.touch("Data/Textures/cube_LF.jpg");
     f.touch("Twice/Ab.txt");
     f.touch("Twice/aB.txt");
+    f.touch("Data/Misc/\xC3\x89" "CRAN.txt");
     std::string base = f.root.string();
     struct Case {
         std::string asked;
@@ -51,6 +52,9 @@ TEST(hostPath, ResolvesSeparatorsAndCase)
         {base + "/DATA\\textures/CUBE_lf.jpg", base + "/Data/Textures/cube_LF.jpg"},
         // Several candidates: the first in byte order.
         {base + "/twice/ab.txt", base + "/Twice/Ab.txt"},
+        // Only ASCII letters are found whatever their case: "É" is not "é".
+        {base + "/data/misc/\xC3\x89" "cran.TXT", base + "/Data/Misc/\xC3\x89" "CRAN.txt"},
+        {base + "/data/misc/\xC3\xA9" "cran.txt", base + "/Data/Misc/\xC3\xA9" "cran.txt"},
         // Nothing to find: the rest stays as given.
         {base + "/data/Nope/x.jpg", base + "/Data/Nope/x.jpg"},
         {base + "/data/misc/", base + "/Data/Misc/"},
