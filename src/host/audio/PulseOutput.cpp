@@ -157,8 +157,29 @@ String PulseOutput::probeServerName(bool* stalled)
     disconnect(loop, context, none);
     if (stalled && connected && !answer.done) *stalled = true;
     if (!answer.done) return String();
+    return shortServerName(answer.name.c_str());
+}
+
+String PulseOutput::shortServerName(const char* name)
+{
+    std::string text = name ? name : "";
+    size_t on = text.find("(on ");
+    if (on != std::string::npos) {
+        size_t end = text.find(')', on);
+        text = text.substr(on + 4, end == std::string::npos ? std::string::npos : end - on - 4);
+    }
+    // Words from the first that starts with a digit are the version.
+    std::string shown;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = std::min(text.find(' ', at), text.size());
+        std::string word = text.substr(at, end - at);
+        if (!word.empty() && std::isdigit((unsigned char)word[0])) break;
+        if (!word.empty()) shown += (shown.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
     // A server that gives no name is still a server.
-    return String(answer.name.empty() ? "PulseAudio" : answer.name.c_str());
+    return String(shown.empty() ? "PulseAudio" : shown.c_str());
 }
 
 PulseOutput::PulseOutput() = default;

@@ -41,6 +41,9 @@ public:
     // when no server answers within a short deadline. stalled, when given, tells whether a
     // server took the connection but did not answer (stopped or hung), as opposed to none there.
     static String probeServerName(bool* stalled = nullptr);
+    // The name a server gives itself as a list entry has room for it: a server that stands in for
+    // another ("PulseAudio (on PipeWire 0.3.65)") is named after what it is, and versions go.
+    static String shortServerName(const char* name);
 
     PulseOutput();
     ~PulseOutput() override;

@@ -192,6 +192,20 @@ TEST_F(PulseOutputTest, TheServerComesFirstWhereSdlMayUseIt)
     }
 }
 
+TEST(PulseOutput, TheServerIsNamedAsItNamesItselfInTheRoomOfAListEntry)
+{
+    struct Case {
+        const char* given;
+        const char* shown;
+    } cases[] = {{"pulseaudio", "pulseaudio"},
+                 {"PulseAudio (on PipeWire 0.3.65)", "PipeWire"},
+                 {"PulseAudio (on PipeWire", "PipeWire"},
+                 {"Some Server 2.1 beta", "Some Server"},
+                 {"", "PulseAudio"},
+                 {nullptr, "PulseAudio"}};
+    for (const Case& c : cases) EXPECT_STREQ(PulseOutput::shortServerName(c.given).getText(), c.shown) << c.shown;
+}
+
 TEST_F(PulseOutputTest, NoServerOrAStoppedOneIsNotOffered)
 {
     // A socket nobody serves, and a server that does not answer: neither is listed, and asking
