@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <SDL.h>
 #include <pulse/pulseaudio.h>
 
 namespace {
@@ -83,6 +84,7 @@ void disconnect(pa_threaded_mainloop*& loop, pa_context*& context, pa_stream*& s
     if (stream) {
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
         if (pa_stream_get_state(stream) != PA_STREAM_UNCONNECTED) pa_stream_disconnect(stream);
     }
     if (context) {
@@ -190,6 +192,8 @@ bool PulseOutput::open()
 {
     close();
     broken.store(false);
+    dryRuns.store(0);
+    threadRaised = false;
     attached = nullptr;
     written = 0;
     attachPulled = 0;
@@ -212,6 +216,7 @@ bool PulseOutput::open()
     if (ready) {
         pa_stream_set_state_callback(stream, streamChanged, this);
         pa_stream_set_write_callback(stream, writeRequested, this);
+        pa_stream_set_underflow_callback(stream, ranDry, this);
         pa_buffer_attr attributes;
         attributes.maxlength = uint32_t(-1);
         attributes.tlength = targetFrames * bytesPerFrame;
@@ -329,9 +334,19 @@ void PulseOutput::streamChanged(pa_stream* stream, void* user)
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) static_cast<PulseOutput*>(user)->broken.store(true);
 }
 
+void PulseOutput::ranDry(pa_stream*, void* user) { static_cast<PulseOutput*>(user)->dryRuns.fetch_add(1); }
+
 void PulseOutput::writeRequested(pa_stream* stream, size_t bytes, void* user)
 {
     auto* self = static_cast<PulseOutput*>(user);
+    if (!self->threadRaised) {
+        // The server's buffer is a few tens of milliseconds: on a loaded machine a thread of
+        // ordinary priority comes back too late for it now and then, and the server plays
+        // silence and drops what comes late. SDL raises its own audio thread the same way (where
+        // the system allows it; elsewhere nothing changes).
+        self->threadRaised = true;
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+    }
     // Written where the last write ended, never over what the server holds: every frame the
     // server plays is one the stream pulled, in order.
     size_t frames = bytes / bytesPerFrame;

@@ -58,6 +58,9 @@ public:
     bool isOpen() const { return loop != nullptr; }
     // The server or the stream went away after the open.
     bool lost() const { return broken.load(); }
+    // The times the server ran out of what was written (it then plays silence and drops what
+    // comes late), since the open.
+    int underflows() const { return dryRuns.load(); }
 
     // The stream pulled for the server; null gives silence. Returns once a running pull has
     // finished, so the previous stream is no longer touched afterwards.
@@ -70,6 +73,7 @@ private:
     static void contextChanged(pa_context* context, void* self);
     static void streamChanged(pa_stream* stream, void* self);
     static void writeRequested(pa_stream* stream, size_t bytes, void* self);
+    static void ranDry(pa_stream* stream, void* self);
     void refreshTiming();
     // The device frames of the attached stream's pulls for a frame of the server's stream.
     double streamFrames(double serverFrames) const;
@@ -81,6 +85,7 @@ private:
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     std::atomic<bool> broken{false};
+    std::atomic<int> dryRuns{0};
     // Guarded by the mainloop's lock, which the server's thread holds in its callbacks.
     Mp3Stream* attached = nullptr;
     long long written = 0;
@@ -89,5 +94,6 @@ private:
     long long attachPulled = 0;
     long long attachWritten = 0;
     int64_t lastTimingRequest = 0;
+    bool threadRaised = false;
     std::array<int16_t, Mp3Stream::bufferFrames * Mp3Stream::channels> buffer{};
 };

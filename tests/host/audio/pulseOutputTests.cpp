@@ -284,6 +284,7 @@ TEST_F(PulseOutputTest, PlaysWholeAndInOrderAndTheTimeIsWhatTheServerSaysIsHeard
     // Once it was heard to the end, the monitor has it too, after its own short delay.
     size_t heardAtEnd = recording.frames();
     ASSERT_TRUE(waitUntil([&] { return recording.frames() >= heardAtEnd + 44100 / 2; }));
+    RecordProperty("underflows", std::to_string(pulse->underflows()));
     output.attach(nullptr);
     output.close();
 
