@@ -170,6 +170,10 @@ protected:
 
     // SDL is not told to use a driver of its own, so the server output is offered.
     ScopedEnv anyDriver{"SDL_AUDIODRIVER", nullptr};
+    // libpulse's default buffers: long ones asked for by the environment let the sink take back
+    // what it had already given the monitor when the stream starts, so the recording would miss
+    // the stream's first frames.
+    ScopedEnv defaultLatency{"PULSE_LATENCY_MSEC", nullptr};
 };
 
 TEST_F(PulseOutputTest, TheServerComesFirstWhereSdlMayUseIt)
