@@ -120,9 +120,19 @@ void SoundSystem::setVolume(float volume)
     stream.setVolume(level);
 }
 
+bool SoundSystem::isPlaying() { return !outputLost() && !soundOff && streamOpen && playing; }
+
+bool SoundSystem::outputLost()
+{
+    if (soundOff || !output.isLost()) return false;
+    debugLog("SoundSystem::outputLost - the sound server went away, sound is off for the rest of the run");
+    close();
+    return true;
+}
+
 unsigned SoundSystem::getTime()
 {
-    if (soundOff || !streamOpen || !playing) return 0;
+    if (outputLost() || soundOff || !streamOpen || !playing) return 0;
     return stream.timeMs();
 }
 
@@ -141,7 +151,7 @@ void SoundSystem::seekTo(long long ms)
 
 bool SoundSystem::hasEnded()
 {
-    if (soundOff || !streamOpen || !playing) return false;
+    if (outputLost() || soundOff || !streamOpen || !playing) return false;
     return stream.hasEnded();
 }
 

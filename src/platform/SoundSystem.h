@@ -41,7 +41,7 @@ public:
     // Puts the position at ms (clamped to the stream) and re-anchors the demo clock.
     void seekTo(long long ms);
     // Sound is on and an open stream was started (it may stand paused or at its end).
-    bool isPlaying() const { return !soundOff && streamOpen && playing; }
+    bool isPlaying();
     // The stream was started, does not loop and has played to its end.
     bool hasEnded();
     // Closes the stream and the output; sound is off afterwards.
@@ -53,6 +53,10 @@ public:
     static const char* getErrorText(int code);
 
 private:
+    // A sound server that goes away during the run costs the sound, not the run: the loss is
+    // reported once and sound is off from then on, so the demo clock runs on its counter.
+    bool outputLost();
+
     bool soundOff = false;
     Array<uint8_t> mp3Data;
     bool streamOpen = false;

@@ -10,6 +10,7 @@
 #include "platform/Timer.h"
 #include "platformFixture.h"
 #include "support/captureLog.h"
+#include "support/pulseServer.h"
 
 namespace {
 
@@ -151,6 +152,44 @@ TEST_F(SoundSystemPlaying, VolumeMapsZeroToOneOntoTheClampedLevel)
         soundSystem.setVolume(c.volume);
         EXPECT_EQ(soundSystem.getStream().getVolume(), c.level) << c.volume;
     }
+}
+
+// A sound server that goes away mid-run: one report, then sound is off as if it had never been
+// on, and nothing waits for the server. A player of its own, so that its output asks for the
+// server afresh.
+TEST_F(SoundSystemTest, AServerThatGoesAwayIsReportedOnceAndSoundIsOffFromThen)
+{
+    if (!PulseServer::available()) GTEST_SKIP() << "no pulseaudio binary";
+    PulseServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ScopedEnv anyDriver("SDL_AUDIODRIVER", nullptr);
+    CaptureLog log;
+    SoundSystem sound;
+    sound.init();
+    ASSERT_TRUE(std::string(sound.getDriverName(1).getText()).rfind("Sound server: ", 0) == 0);
+    sound.initSetSoundDriver(1);
+    ASSERT_FALSE(sound.isSoundOff()) << log.joined();
+    writeFile("track.mp3", makeToneMp3(44100 * 3));
+    sound.setMP3Source("track", false);
+    sound.play();
+    auto until = std::chrono::steady_clock::now() + 60s;
+    while (sound.getTime() < 200 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    ASSERT_GE(sound.getTime(), 200u) << server.log();
+
+    server.kill();
+    until = std::chrono::steady_clock::now() + 60s;
+    while (sound.isPlaying() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    EXPECT_FALSE(sound.isPlaying());
+    EXPECT_EQ(sound.getTime(), 0u);
+    EXPECT_FALSE(sound.hasEnded());
+    EXPECT_TRUE(sound.isSoundOff());
+    sound.play();
+    sound.setPaused(true);
+    EXPECT_FALSE(sound.isPlaying());
+    EXPECT_EQ(log.count("SoundSystem::outputLost - the sound server went away, sound is off for the rest of the run"), 1)
+        << log.joined();
+    EXPECT_FALSE(log.quit());
+    sound.close();
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "host/audio/AudioOutput.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <SDL.h>
 
+#include "core/diagnostics.h"
 #include "host/audio/Mp3Stream.h"
+#include "host/audio/PulseOutput.h"
 
 AudioOutput::AudioOutput() = default;
 
@@ -22,34 +26,93 @@ bool AudioOutput::initAudio()
 
 bool AudioOutput::listsDrivers() { return !initAudio() || SDL_GetNumAudioDevices(0) <= 0; }
 
-int AudioOutput::outputCount()
+int AudioOutput::serverOutputs()
+{
+    // The answer stands for the run: asking again would cost a connection each time the list
+    // is read, and the list must not change under the set-up dialog.
+    if (!serverProbed) {
+        serverProbed = true;
+        bool stalled = false;
+        if (PulseOutput::allowed()) serverName = PulseOutput::probeServerName(&stalled);
+        const char* named = std::getenv("SDL_AUDIODRIVER");
+        if (stalled && !audioInitialised && (!named || !*named)) avoidSdlServerDriver();
+    }
+    return serverName.isEmpty() ? 0 : 1;
+}
+
+void AudioOutput::avoidSdlServerDriver()
+{
+    // SDL's own driver for the server would wait for it half a minute. It is left out of SDL's
+    // choice, with the drivers that play only when named (the dummy and the disk writer).
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        std::string name = SDL_GetAudioDriver(i) ? SDL_GetAudioDriver(i) : "";
+        if (name.empty() || name == "pulseaudio" || name == "dummy" || name == "disk") continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+    initAudio();
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+}
+
+int AudioOutput::sdlCount()
 {
     if (listsDrivers()) return SDL_GetNumAudioDrivers();
     return SDL_GetNumAudioDevices(0);
 }
 
-String AudioOutput::outputName(int index)
+String AudioOutput::sdlName(int index)
 {
-    if (index < 0 || index >= outputCount()) return String();
+    if (index < 0 || index >= sdlCount()) return String();
     const char* name = listsDrivers() ? SDL_GetAudioDriver(index) : SDL_GetAudioDeviceName(index, 0);
     return String(name ? name : "");
+}
+
+int AudioOutput::outputCount()
+{
+    // The server is asked first: what it answers decides how SDL is started.
+    int servers = serverOutputs();
+    return servers + sdlCount();
+}
+
+String AudioOutput::outputName(int index)
+{
+    int servers = serverOutputs();
+    if (index >= 0 && index < servers) return String("Sound server: ") + serverName;
+    return sdlName(index - servers);
 }
 
 bool AudioOutput::open(int index)
 {
     close();
-    if (index < 0 || index >= outputCount()) return false;
+    int servers = serverOutputs();
+    if (index < 0 || index >= servers + sdlCount()) return false;
+    if (index >= servers) return openSdl(index - servers);
 
-    SDL_AudioSpec wanted;
+    server = std::make_unique<PulseOutput>();
+    if (server->open()) return true;
+    server.reset();
+    debugLog("AudioOutput::open - the sound server refused the stream, playing through SDL's default output");
+    return openSdlDefault();
+}
+
+namespace {
+
+void describeSdlBuffer(SDL_AudioSpec& wanted, SDL_AudioCallback callback, void* user)
+{
     std::memset(&wanted, 0, sizeof wanted);
     wanted.freq = Mp3Stream::sampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = Mp3Stream::channels;
     wanted.samples = Mp3Stream::bufferFrames;
     wanted.callback = callback;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained;
+    wanted.userdata = user;
+}
 
+} // namespace
+
+bool AudioOutput::openSdl(int index)
+{
     const char* deviceName = nullptr;
     if (listsDrivers()) {
         // Without a device list the entries are drivers: start that driver, open its default.
@@ -59,6 +122,9 @@ bool AudioOutput::open(int index)
         deviceName = SDL_GetAudioDeviceName(index, 0);
         if (!deviceName) return false;
     }
+    SDL_AudioSpec wanted;
+    describeSdlBuffer(wanted, callback, this);
+    SDL_AudioSpec obtained;
     // No change is allowed: SDL converts to whatever the hardware takes.
     device = SDL_OpenAudioDevice(deviceName, 0, &wanted, &obtained, 0);
     if (device == 0) return false;
@@ -66,8 +132,28 @@ bool AudioOutput::open(int index)
     return true;
 }
 
+bool AudioOutput::openSdlDefault()
+{
+    if (!initAudio()) return false;
+    SDL_AudioSpec wanted;
+    describeSdlBuffer(wanted, callback, this);
+    SDL_AudioSpec obtained;
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) return false;
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+bool AudioOutput::isOpen() const { return device != 0 || server != nullptr; }
+
+bool AudioOutput::isLost() const { return server && server->lost(); }
+
 void AudioOutput::close()
 {
+    // The stream stops asking the server before the server's output goes.
+    if (server && attached) attached->setHeardClock(nullptr);
+    if (server) server->close();
+    server.reset();
     if (device != 0) SDL_CloseAudioDevice(device);
     device = 0;
     attached = nullptr;
@@ -75,6 +161,13 @@ void AudioOutput::close()
 
 void AudioOutput::attach(Mp3Stream* stream)
 {
+    if (server) {
+        if (attached && attached != stream) attached->setHeardClock(nullptr);
+        server->attach(stream);
+        attached = stream;
+        if (stream) stream->setHeardClock(server.get());
+        return;
+    }
     if (device == 0) {
         attached = stream;
         return;

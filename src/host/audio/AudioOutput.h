@@ -1,12 +1,18 @@
 #pragma once
 
+#include <memory>
+
 #include "core/String.h"
 
 class Mp3Stream;
+class PulseOutput;
 
-// The sound output: SDL's playback devices, or its audio drivers when SDL cannot list
-// devices. One device at a time, 44100 Hz, signed 16-bit stereo, 1024-frame buffers; SDL
-// converts when the hardware differs. The attached stream is pulled on SDL's audio thread.
+// The sound output. Where a sound server runs (PulseAudio, or PipeWire serving its clients) its
+// output comes first, so that a desktop plays through it by default: only the server knows when
+// what it was given is heard, and it says so to the stream. Then SDL's playback devices, or its
+// audio drivers when SDL cannot list devices. One output at a time, 44100 Hz, signed 16-bit
+// stereo; SDL's has 1024-frame buffers and converts when the hardware differs. The attached
+// stream is pulled on the output's own thread.
 class AudioOutput {
 public:
     AudioOutput();
@@ -17,22 +23,39 @@ public:
     int outputCount();
     String outputName(int index);
 
-    // Opens output index and starts its callback (silence until a stream plays). False when
-    // the device or driver does not open.
+    // Opens output index and starts its callback (silence until a stream plays). A server that
+    // refuses the stream gives SDL's default output instead. False when nothing opens.
     bool open(int index);
     void close();
-    bool isOpen() const { return device != 0; }
+    bool isOpen() const;
+    // The sound server that plays went away during the run (or failed the stream): nothing is
+    // heard any more.
+    bool isLost() const;
 
     // The stream the callback pulls; null gives silence. Returns once a running callback has
     // finished, so the previous stream is no longer touched afterwards.
     void attach(Mp3Stream* stream);
 
+    // The server's output while it plays, else null: for inspection.
+    PulseOutput* serverOutput() { return server.get(); }
+
 private:
     static void callback(void* userData, unsigned char* bytes, int length);
     bool initAudio();
     bool listsDrivers();
+    // 1 when a sound server answered, asked once.
+    int serverOutputs();
+    // Starts SDL's audio past its driver for a sound server that does not answer.
+    void avoidSdlServerDriver();
+    int sdlCount();
+    String sdlName(int index);
+    bool openSdl(int index);
+    bool openSdlDefault();
 
     unsigned device = 0;
     bool audioInitialised = false;
     Mp3Stream* attached = nullptr;
+    bool serverProbed = false;
+    String serverName;
+    std::unique_ptr<PulseOutput> server;
 };

@@ -347,6 +347,12 @@ void Mp3Stream::pull(int16_t* out, int frames)
     model.pulled(start, lastPull, frames);
 }
 
+long long Mp3Stream::pulledDeviceFrames()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return pulledFrames;
+}
+
 void Mp3Stream::setTimeSource(int64_t (*nowNanoseconds)())
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -80,6 +80,9 @@ public:
     void setTimeSource(int64_t (*nowNanoseconds)());
     // The server that says where the sound is heard; null: the model of the device.
     void setHeardClock(HeardClock* clock) { heardClock.store(clock); }
+    // The device frames pulled so far, silent or not, over every output: the count a HeardClock's
+    // answer is on.
+    long long pulledDeviceFrames();
 
 private:
     // A stretch of the device's frames and what it holds of the stream: from `stream` on, or
