@@ -11,14 +11,15 @@
 namespace {
 
 // How the frame steps follow the stream. A tracking filter (a Kalman filter on the stream's
-// position and rate against the counter) takes in the readings of the stream's position. How far
-// a reading scatters is measured from the readings themselves, robustly, from their second
+// position and rate against the counter) takes in the readings of the stream's position. How far a
+// reading scatters is measured from the readings themselves, robustly, from their second
 // differences: clean readings are followed closely and a change of pace within a fraction of a
-// second, jittering ones are averaged over seconds. A stream that stands (a stall of the device)
-// is not taken in: once it has stood longer than its scatter explains, the filter goes back to
-// where it was when the stand began, and the stream is followed on from where it stood at the rate
-// it had. A reading far off the filter is the stream jumping: the filter goes there, and the rate,
-// which a change of pace also starts with such a reading, is learnt again from what follows.
+// second, jittering ones are averaged over seconds. A stream that stands (a stall of the device) is
+// not taken in: once it has stood longer than its scatter explains, the filter goes back to where
+// it was when the stand began, the steps wait with the stream, and the stream is followed on from
+// where it stood at the rate it had. A reading far off the filter is the stream jumping: the filter
+// goes there, and the rate, which a change of pace also starts with such a reading, is learnt again
+// from what follows.
 //
 // The steps run at the filter's rate and close the gap between their sum and the stream over
 // about followTime, a share of the gap below 1 whatever the length of the frame, so the picture
@@ -476,7 +477,8 @@ double getFrameTime()
         if (state.putAt >= 0) return waitForPutStream(span, counterStep, ms);
         followReading(counterStep, ms);
     }
-    return stepTowards(state.filter.rate, span, counterStep);
+    // While the stream stalls the show waits with it: it has nothing to run on to.
+    return stepTowards(state.standing ? 0.0 : state.filter.rate, span, counterStep);
 }
 
 void pause(bool paused)

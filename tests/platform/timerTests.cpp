@@ -244,7 +244,10 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         double tolerance = 0.02;
         double jitter = 0.0;                                   // the readings' jitter, at most
         std::function<double(int, double)> frameLength = nullptr; // by frame and time; 1/fps if none
-        bool noLagAfterStall = false; // from the stall's end the show is never behind by over 10 ms
+        // While the stream stalls the show waits with it, once the stall is told from a stream at
+        // rest (20 ms of it, and the frame it is told in); from its end the show is never behind by
+        // over 10 ms.
+        bool waitsThroughTheStall = false;
         double withinFromFirstSecond = 0.0; // the show within this from 1 s of play on
         double pauseAt = -1.0;              // a pause of 1 s taken at this time, inside a frame
         bool wrap = false;                  // the millisecond fall-back clock wraps at 3 s
@@ -383,7 +386,10 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
             if (c.withinFromFirstSecond > 0.0 && played >= 1.0) {
                 ASSERT_LE(std::abs(apart), c.withinFromFirstSecond) << "at " << played;
             }
-            if (c.noLagAfterStall && played >= c.disturbedUntil) {
+            if (c.waitsThroughTheStall && played >= c.disturbedFrom && played < c.disturbedUntil) {
+                ASSERT_LE(apart, 0.02 + frame + 0.001) << "ran on into the stall at " << played;
+            }
+            if (c.waitsThroughTheStall && played >= c.disturbedUntil) {
                 ASSERT_GE(apart, -0.01) << "behind after the stall at " << played;
             }
         }
@@ -416,7 +422,7 @@ private:
 // The stream and the clock together, against a device that pulls one buffer at a time or in
 // bursts, keeps a queue, plays slower or faster, changes its pace or stops for a while: at 15 and
 // 60 frames a second the show keeps to what the device plays and runs at its pace from 2 s on, and
-// again within 2 s of a change of pace or the end of a stop; its steps never go back.
+// again within 2 s of a change of pace and within 1 s of the end of a stop; its steps never go back.
 TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
 {
     constexpr double runLength = 12.0;
@@ -442,8 +448,8 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         {"bursts of eight, at half speed for a while", {0, 8, there(1.0, 0.5)}, 0.02, 2.0},
         {"bursts of eight, at 1.5 times the speed for a while", {0, 8, there(1.0, 1.5)}, 0.02, 2.0},
         {"a queue of eight, at half speed for a while", {8, 1, there(1.0, 0.5)}, 0.02, 2.0},
-        {"bursts of eight, stopped for a second", {0, 8, steady(1.0), 4.0, 1.0}, 0.02, 3.0},
-        {"a queue of eight, stopped for a second", {8, 1, steady(1.0), 4.0, 1.0}, 0.02, 3.0},
+        {"bursts of eight, stopped for a second", {0, 8, steady(1.0), 4.0, 1.0}, 0.02, 1.0},
+        {"a queue of eight, stopped for a second", {8, 1, steady(1.0), 4.0, 1.0}, 0.02, 1.0},
     };
     const std::vector<uint8_t> tone = makeToneMp3(44100 * int(runLength * 1.6));
     streamCounter = &clock;
