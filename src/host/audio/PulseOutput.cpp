@@ -20,12 +20,14 @@ constexpr int bytesPerFrame = Mp3Stream::channels * int(sizeof(int16_t));
 // stopped, hung or far away, and the program goes on without it.
 constexpr auto connectLimit = std::chrono::seconds(2);
 constexpr auto streamLimit = std::chrono::seconds(2);
-// A few device buffers: short enough that a pause or a seek is soon heard, long enough for a
-// loaded machine. The server may give more (PULSE_LATENCY_MSEC asks for more through libpulse
+// A few device buffers, about 90 ms: short enough that a pause or a seek is soon heard, long
+// enough that a machine whose cores are all busy drawing (a software renderer) does not run it
+// dry; half of it did, now and then. The picture keeps to what the server says is heard, so the
+// length costs no sync. The server may give more (PULSE_LATENCY_MSEC asks for more through libpulse
 // itself); what it gives is what it then reports.
-constexpr uint32_t targetFrames = 2 * Mp3Stream::bufferFrames;
-// The server's timing is interpolated between its reports; a fresh report this often keeps the
-// interpolation from drifting from the sink's clock.
+constexpr uint32_t targetFrames = 4 * Mp3Stream::bufferFrames;
+// The server's timing is run on from its last report; a fresh report this often keeps that from
+// drifting from the sink's clock.
 constexpr int64_t timingInterval = 100'000'000;
 
 double usecToFrames(pa_usec_t usec) { return double(usec) * Mp3Stream::sampleRate / 1e6; }
@@ -106,12 +108,14 @@ void disconnect(pa_threaded_mainloop*& loop, pa_context*& context, pa_stream*& s
 struct ServerAnswer {
     bool done = false;
     std::string name;
+    bool sink = false;
 };
 
 void serverInfoArrived(pa_context*, const pa_server_info* info, void* user)
 {
     auto* answer = static_cast<ServerAnswer*>(user);
     if (info && info->server_name) answer->name = info->server_name;
+    answer->sink = info && info->default_sink_name && *info->default_sink_name;
     answer->done = true;
 }
 
@@ -127,7 +131,7 @@ bool PulseOutput::allowed()
     return first == "pulseaudio" || first == "pipewire";
 }
 
-String PulseOutput::probeServerName(bool* stalled)
+String PulseOutput::probeServerName(bool* stalled, bool* sinkless)
 {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
@@ -158,6 +162,7 @@ String PulseOutput::probeServerName(bool* stalled)
     }
     disconnect(loop, context, none);
     if (stalled && connected && !answer.done) *stalled = true;
+    if (sinkless) *sinkless = answer.done && !answer.sink;
     if (!answer.done) return String();
     return shortServerName(answer.name.c_str());
 }
@@ -223,12 +228,9 @@ bool PulseOutput::open()
         attributes.prebuf = uint32_t(-1);
         attributes.minreq = uint32_t(-1);
         attributes.fragsize = uint32_t(-1);
-        // The latency asked for is the whole way to the ear, the sink's included; the timing is
-        // interpolated between the server's reports and those come by themselves. The stream
-        // keeps its own time from going back; libpulse's guard against it would hold on to an
-        // interpolation that ran ahead while the server was not yet playing.
-        auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC);
+        // The latency asked for is the whole way to the ear, the sink's included; the server's
+        // reports of its timing come by themselves, and more often while it plays.
+        auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         ready = pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) == 0;
     }
     ready = ready &&
@@ -276,24 +278,32 @@ double PulseOutput::streamFrames(double serverFrames) const
     return double(attachPulled) + std::max(0.0, serverFrames - double(attachWritten));
 }
 
-bool PulseOutput::heardServerFrames(double& frames)
+bool PulseOutput::serverHeard(double& heard)
 {
     if (!playable()) return false;
     const pa_timing_info* info = pa_stream_get_timing_info(stream);
     if (!info) return false;
-    double heard = 0.0;
-    if (info->playing) {
-        pa_usec_t time = 0;
-        if (pa_stream_get_time(stream, &time) != 0) return false;
-        heard = usecToFrames(time);
-    } else {
-        // Before the server starts the stream (it fills its buffer first, and a sink may hold
-        // seconds of what it took before) and while it runs dry, nothing moves; libpulse's
-        // interpolation would run on regardless. Its last report says where it stands: what it
-        // took less what its sink still holds of it.
-        double taken = info->read_index > 0 ? double(info->read_index) / bytesPerFrame : 0.0;
-        heard = std::max(0.0, taken - usecToFrames(info->sink_usec));
+    // A report says where the stream stood when it was current: what the server took of it less
+    // what its sink still holds. Before the server starts the stream (it fills its buffer first,
+    // and a sink may hold seconds of what it took before), while it runs dry and while its sink is
+    // suspended, nothing moves; otherwise the sink has played on since, at its pace, and what it
+    // plays was written. Each reading is taken from the newest report as it is: libpulse's own
+    // smoothing of them lags behind a stall or a restart of the sink for seconds, and the clock
+    // that reads the stream averages the readings itself.
+    double taken = info->read_index > 0 ? double(info->read_index) / bytesPerFrame : 0.0;
+    heard = std::max(0.0, taken - usecToFrames(info->sink_usec));
+    if (info->playing && pa_stream_is_suspended(stream) == 0) {
+        heard += usecToFrames(pa_timeval_age(&info->timestamp));
+        heard = std::min(heard, double(written));
     }
+    refreshTiming();
+    return true;
+}
+
+bool PulseOutput::heardServerFrames(double& frames)
+{
+    double heard = 0.0;
+    if (!serverHeard(heard)) return false;
     frames = streamFrames(heard);
     return true;
 }
@@ -311,13 +321,12 @@ bool PulseOutput::timing(Timing& reading)
 {
     if (!loop) return false;
     pa_threaded_mainloop_lock(loop);
-    pa_usec_t latency = 0;
-    int negative = 0;
+    double heard = 0.0;
     const pa_timing_info* info = playable() ? pa_stream_get_timing_info(stream) : nullptr;
-    bool known = info && pa_stream_get_latency(stream, &latency, &negative) == 0;
+    bool known = info && serverHeard(heard);
     if (known) {
         reading.written = attachPulled + (written - attachWritten);
-        reading.latency = negative ? -usecToFrames(latency) : usecToFrames(latency);
+        reading.latency = double(written) - heard;
         reading.playing = info->playing != 0;
     }
     pa_threaded_mainloop_unlock(loop);

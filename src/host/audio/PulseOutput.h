@@ -39,8 +39,9 @@ public:
     static bool allowed();
     // Connects to the server (never starting one) and asks its name, as it names itself; empty
     // when no server answers within a short deadline. stalled, when given, tells whether a
-    // server took the connection but did not answer (stopped or hung), as opposed to none there.
-    static String probeServerName(bool* stalled = nullptr);
+    // server took the connection but did not answer (stopped or hung), as opposed to none there;
+    // sinkless whether one that answered has no sink to play on (it refuses every stream).
+    static String probeServerName(bool* stalled = nullptr, bool* sinkless = nullptr);
     // The name a server gives itself as a list entry has room for it: a server that stands in for
     // another ("PulseAudio (on PipeWire 0.3.65)") is named after what it is, and versions go.
     static String shortServerName(const char* name);
@@ -78,6 +79,8 @@ private:
     // The device frames of the attached stream's pulls for a frame of the server's stream.
     double streamFrames(double serverFrames) const;
     bool playable() const;
+    // Where the server's stream is heard now, in its own frames, with the loop locked.
+    bool serverHeard(double& heard);
     // heardFrames with the loop locked.
     bool heardServerFrames(double& frames);
 

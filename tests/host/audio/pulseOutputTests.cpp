@@ -238,6 +238,9 @@ TEST_F(PulseOutputTest, PlaysWholeAndInOrderAndTheTimeIsWhatTheServerSaysIsHeard
     std::vector<int16_t> reference = decodeWhole(bytes);
     ASSERT_FALSE(reference.empty());
 
+    // A roomy buffer, so that a machine loaded by the rest of the suite does not run it dry: the
+    // server then plays silence and drops what comes late, and the sound is no longer whole.
+    ScopedEnv roomy("PULSE_LATENCY_MSEC", "400");
     AudioOutput output;
     ASSERT_TRUE(startsWith(output.outputName(0), "Sound server: "));
     ASSERT_TRUE(output.open(0)) << server.log();
@@ -253,9 +256,11 @@ TEST_F(PulseOutputTest, PlaysWholeAndInOrderAndTheTimeIsWhatTheServerSaysIsHeard
 
     // While it plays, the time is what was pulled less the latency the server reports. Each
     // reading of the stream's time is bracketed by two of the server's, so that the time it
-    // takes to ask does not count.
+    // takes to ask does not count. A newer report may put the sink a little back; the stream's
+    // time does not go back with it, and is then as far as the server had said before.
     int readings = 0;
     double worstEarly = 0.0, worstLate = 0.0, largestLatency = 0.0, smallestLatency = 1e9;
+    double furthest = 0.0;
     ASSERT_TRUE(waitUntil([&] {
         PulseOutput::Timing before, after;
         if (!pulse->timing(before)) return false;
@@ -263,12 +268,13 @@ TEST_F(PulseOutputTest, PlaysWholeAndInOrderAndTheTimeIsWhatTheServerSaysIsHeard
         if (!pulse->timing(after)) return false;
         double earliest = (double(before.written) - before.latency) * 1000.0 / 44100.0;
         double latest = (double(after.written) - after.latency) * 1000.0 / 44100.0;
+        furthest = std::max(furthest, latest);
         // While the server plays it, away from the start (which stands until the server plays)
         // and the end (which stands at the length).
         if (before.playing && after.playing && earliest > 100.0 && latest < double(length) * 1000.0 / 44100.0 - 100.0) {
             ++readings;
             worstEarly = std::max(worstEarly, earliest - double(ms));
-            worstLate = std::max(worstLate, double(ms) - latest);
+            worstLate = std::max(worstLate, double(ms) - furthest);
             largestLatency = std::max({largestLatency, before.latency, after.latency});
             smallestLatency = std::min({smallestLatency, before.latency, after.latency});
         }
@@ -386,6 +392,30 @@ TEST_F(PulseOutputTest, AServerThatRefusesTheStreamGivesSdlsDefaultOutput)
     EXPECT_TRUE(waitUntil([&] { return stream.timeMs() >= 200; }));
     output.attach(nullptr);
     output.close();
+}
+
+// A server with no sink at all answers, and SDL's own driver for it falls over it: SDL is started
+// without that driver, whether SDL was left to choose or told to try it first.
+TEST_F(PulseOutputTest, AServerWithNoSinkKeepsSdlFromItsOwnDriverForIt)
+{
+    PulseServer server(false);
+    ASSERT_TRUE(server.start()) << server.log();
+    for (const char* named : {static_cast<const char*>(nullptr), "pulseaudio,dummy"}) {
+        SCOPED_TRACE(named ? named : "SDL_AUDIODRIVER unset");
+        ScopedEnv driver("SDL_AUDIODRIVER", named);
+        CaptureLog log;
+        AudioOutput output;
+        ASSERT_TRUE(startsWith(output.outputName(0), "Sound server: "));
+        EXPECT_GT(output.outputCount(), 1);
+        // Without a device that SDL can open on this machine the open may fail; it must not crash.
+        bool opened = output.open(0);
+        EXPECT_EQ(output.serverOutput(), nullptr);
+        EXPECT_TRUE(log.contains("AudioOutput::open - the sound server refused the stream")) << log.joined();
+        if (named) {
+            EXPECT_TRUE(opened);
+        }
+        output.close();
+    }
 }
 
 } // namespace

@@ -17,7 +17,7 @@ struct SimulatedDevice {
     struct Pull {
         double at, plays, lasts;
     };
-    std::vector<Pull> pulls;
+    std::vector<Pull> pulls{};
 
     // The pulls of the first `seconds`, each with when it plays and how long.
     void run(double seconds)
