@@ -1,8 +1,11 @@
 #include "host/audio/AudioOutput.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -20,7 +23,11 @@ AudioOutput::~AudioOutput()
 
 bool AudioOutput::initAudio()
 {
-    if (!audioInitialised) audioInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (audioInitialised) return true;
+    // The drivers named in the environment are overridden only by a hint of that priority.
+    if (!sdlDrivers.empty()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, sdlDrivers.c_str(), SDL_HINT_OVERRIDE);
+    audioInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!sdlDrivers.empty()) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     return audioInitialised;
 }
 
@@ -32,27 +39,43 @@ int AudioOutput::serverOutputs()
     // is read, and the list must not change under the set-up dialog.
     if (!serverProbed) {
         serverProbed = true;
-        bool stalled = false;
-        if (PulseOutput::allowed()) serverName = PulseOutput::probeServerName(&stalled);
-        const char* named = std::getenv("SDL_AUDIODRIVER");
-        if (stalled && !audioInitialised && (!named || !*named)) avoidSdlServerDriver();
+        bool stalled = false, sinkless = false;
+        if (PulseOutput::allowed()) serverName = PulseOutput::probeServerName(&stalled, &sinkless);
+        if ((stalled || sinkless) && !audioInitialised) avoidSdlServerDriver();
     }
     return serverName.isEmpty() ? 0 : 1;
 }
 
 void AudioOutput::avoidSdlServerDriver()
 {
-    // SDL's own driver for the server would wait for it half a minute. It is left out of SDL's
-    // choice, with the drivers that play only when named (the dummy and the disk writer).
-    std::string drivers;
-    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-        std::string name = SDL_GetAudioDriver(i) ? SDL_GetAudioDriver(i) : "";
-        if (name.empty() || name == "pulseaudio" || name == "dummy" || name == "disk") continue;
-        drivers += (drivers.empty() ? "" : ",") + name;
+    // SDL's own driver for the server would wait for a stopped one half a minute, and falls over
+    // one with no sink at all. It is left out of SDL's choice: out of the drivers named, or, where
+    // none are, out of all but those that play only when named (the dummy and the disk writer).
+    // Where it was the only one named, SDL starts none.
+    const char* named = std::getenv("SDL_AUDIODRIVER");
+    std::vector<std::string> choice;
+    if (named && *named) {
+        std::string list = named;
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = std::min(list.find(',', start), list.size());
+            choice.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    } else {
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+            std::string name = SDL_GetAudioDriver(i) ? SDL_GetAudioDriver(i) : "";
+            if (name != "dummy" && name != "disk") choice.push_back(name);
+        }
     }
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+    sdlDrivers.clear();
+    for (std::string& name : choice) {
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower((unsigned char)c));
+        if (name.empty() || lower == "pulseaudio") continue;
+        sdlDrivers += (sdlDrivers.empty() ? "" : ",") + name;
+    }
+    if (sdlDrivers.empty()) sdlDrivers = "none";
     initAudio();
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }
 
 int AudioOutput::sdlCount()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/String.h"
 
@@ -45,7 +46,7 @@ private:
     bool listsDrivers();
     // 1 when a sound server answered, asked once.
     int serverOutputs();
-    // Starts SDL's audio past its driver for a sound server that does not answer.
+    // Starts SDL's audio past its driver for a sound server that does not answer or has no sink.
     void avoidSdlServerDriver();
     int sdlCount();
     String sdlName(int index);
@@ -54,6 +55,8 @@ private:
 
     unsigned device = 0;
     bool audioInitialised = false;
+    // The drivers SDL may choose from when its audio starts; empty: SDL's own choice.
+    std::string sdlDrivers;
     Mp3Stream* attached = nullptr;
     bool serverProbed = false;
     String serverName;
