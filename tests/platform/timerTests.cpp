@@ -421,8 +421,9 @@ private:
 
 // The stream and the clock together, against a device that pulls one buffer at a time or in
 // bursts, keeps a queue, plays slower or faster, changes its pace or stops for a while: at 15 and
-// 60 frames a second the show keeps to what the device plays and runs at its pace from 2 s on, and
-// again within 2 s of a change of pace and within 1 s of the end of a stop; its steps never go back.
+// 60 frames a second the show keeps to what the device plays and runs at its pace from 2 s on,
+// again within 2 s of a change of pace and within 1 s of the end of a stop; its steps never go
+// back.
 TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
 {
     constexpr double runLength = 12.0;
