@@ -12,161 +12,311 @@ constexpr double rateRange = 8.0;
 // A pull that starts within this share of its own length after the one before belongs to its
 // burst.
 constexpr double burstShare = 0.25;
-// A burst later than this many times the time the burst before takes to play comes after a stall:
-// the device stood, and the gap tells nothing of its pace. A later burst within it is the device
-// playing slower.
-constexpr double stallFactor = 4.0;
-// The time a frame of the bursts takes, as they come, follows over about this many bursts.
-constexpr double spacingBlend = 1.0 / 8.0;
-// A burst that comes later than where the model has the device by more than this share of the
-// burst before, or this time, finds the device run dry.
-constexpr double lateShare = 0.1;
-constexpr double lateLimit = 0.002e9;
-// A device keeps a queue when the line runs ahead of where it plays by more than this share of a
-// burst.
-constexpr double queueShare = 0.5;
-// A burst off the line by more than this many times the bursts' mean distance from it, and by more
-// than this share of the burst before, starts the loop afresh; the mean follows over about this
-// many bursts.
-constexpr double offFactor = 6.0;
-constexpr double offShare = 0.2;
-constexpr double scatterBlend = 1.0 / 16.0;
-// The loop's time constant in nanoseconds: how long it takes to follow a change of pace.
-constexpr double loopTime = 0.25e9;
-// How long after it started the device's queue is measured, and over at least how many bursts.
-constexpr double youngTime = 0.5e9;
-constexpr int youngBursts = 3;
+// The line is fitted to the bursts of about this long, and at least this many.
+constexpr int64_t windowTime = 2000000000;
+constexpr int fewestPoints = 3;
+// A burst is on the line within this time of the device's play, or within this many times the
+// scatter of the recent bursts about it (the median distance, as a standard deviation).
+constexpr double minimumTolerance = 0.002e9;
+constexpr double scatterFactor = 5.0;
+constexpr double medianToDeviation = 1.4826;
+// This many bursts off the line that lie on a line of their own tell what happened; a line of
+// their own alone, with no part of the line before, takes one more.
+constexpr int toldBy = 3;
+// A burst that comes this many times later than the one before could play comes after a stall;
+// within it the device may be playing slower.
+constexpr double stallFactor = 2.5;
+// The lead is told from where the device started while its line is younger than this.
+constexpr int64_t youngTime = 1000000000;
+// A device whose pulls go on this much later than it could have played its first pulls waited
+// before it started.
+constexpr double startWait = 0.2e9;
+
+// How far bursts lie from a line: the sum of the squares and the largest distance.
+struct Misfit {
+    double squares = 0.0;
+    double largest = 0.0;
+};
+
+double clampSlope(double slope) { return std::clamp(slope, nominalRate / rateRange, nominalRate * rateRange); }
 
 } // namespace
+
+PullModel::Line PullModel::fitted(const Point* points, int count, double slope)
+{
+    const int64_t reference = points[count - 1].time;
+    // In seconds from the newest, so that the sums keep their precision.
+    double meanTime = 0.0, meanFrames = 0.0;
+    for (int i = 0; i < count; ++i) {
+        meanTime += double(points[i].time - reference) * 1e-9;
+        meanFrames += points[i].frames;
+    }
+    meanTime /= count;
+    meanFrames /= count;
+    if (count >= fewestPoints) {
+        double xx = 0.0, xy = 0.0;
+        for (int i = 0; i < count; ++i) {
+            double x = double(points[i].time - reference) * 1e-9 - meanTime;
+            xx += x * x;
+            xy += x * (points[i].frames - meanFrames);
+        }
+        if (xx > 0.0) slope = clampSlope(xy / xx * 1e-9);
+    }
+    return Line{reference, meanFrames - slope * 1e9 * meanTime, slope};
+}
 
 void PullModel::pulled(int64_t start, int64_t end, long long frames)
 {
     if (frames <= 0) return;
     if (rate <= 0.0) rate = nominalRate;
     double length = double(frames) / rate;
-    if (lastEnd == 0 || double(start - lastEnd) > burstShare * length) startBurst(start);
-    burstFrames += frames;
+    if (lastEnd == 0 || double(start - lastEnd) > burstShare * length) {
+        if (afterStart.time != 0 && burstStart == afterStart.time) afterStartFrames = burstFrames;
+        burstBegan(Point{start, double(total)});
+        burstStart = start;
+        burstFrames = 0.0;
+    }
+    burstFrames += double(frames);
     total += frames;
     lastEnd = std::max(end, start);
 }
 
-void PullModel::startBurst(int64_t start)
+double PullModel::estimate(int64_t time) const
 {
-    bool first = lastEnd == 0;
-    double interval = double(start - burstStart);
-    double frames = double(burstFrames);
-    double predicted = unbounded(start);
-    burstStart = start;
-    burstFrom = total;
-    burstFrames = 0;
-    if (first) {
-        anchorTime = start;
-        anchorFrames = total;
+    if (anchored) return anchor.frames + anchorPace * double(time - anchor.time);
+    return line.at(time) - lead;
+}
+
+double PullModel::tolerance() const
+{
+    double scatter = 0.0;
+    if (residualCount > 0) {
+        std::array<double, 31> sorted = residuals;
+        auto middle = sorted.begin() + residualCount / 2;
+        std::nth_element(sorted.begin(), middle, sorted.begin() + residualCount);
+        scatter = medianToDeviation * *middle;
+    }
+    return std::max(minimumTolerance * rate, scatterFactor * scatter);
+}
+
+void PullModel::addResidual(double residual)
+{
+    residuals[size_t(nextResidual)] = std::abs(residual);
+    nextResidual = (nextResidual + 1) % int(residuals.size());
+    residualCount = std::min(residualCount + 1, int(residuals.size()));
+}
+
+void PullModel::burstBegan(const Point& point)
+{
+    if (total == 0) {
+        // Its first pull: the device plays from here at its pace until its line is known.
+        start = point;
+        lastBurst = point;
+        anchor = point;
+        anchorPace = rate;
+        anchored = true;
         return;
     }
-    double at = double(total);
-    // The device ran dry before this burst when the model has it past what it pulled.
-    double tolerance = std::min(lateShare * frames, lateLimit * rate);
-    bool ranDry = predicted > at + tolerance;
-    // A burst far later than the one before would play, at the pace the bursts came at, comes
-    // after a stall: the gap tells nothing of the device's pace. Two such in a row are the
-    // device's own pace, and the first burst after the start, which filled the queue, tells
-    // nothing of it.
-    double perFrame = interval / frames;
-    bool stalled = spacing > 0.0 && perFrame > stallFactor * spacing && !stalledBefore;
-    stalledBefore = stalled;
-    if (bursts > 0 && !stalled) {
-        spacing = spacing > 0.0 && perFrame <= stallFactor * spacing ? spacing + (perFrame - spacing) * spacingBlend
-                                                                      : perFrame;
+    double tol = tolerance();
+    // The model has the device past what it had pulled: it ran dry and plays this pull from now.
+    bool dry = estimate(point.time) > point.frames + tol;
+    // Until the line tells, a device that starts or ran dry is taken to play at the slower of its
+    // pace and that of its last two bursts, so that where it plays is not put ahead of where it
+    // is heard; a gap of many times the burst before is a stall and tells nothing of the pace.
+    double recent = point.time > lastBurst.time ? (point.frames - lastBurst.frames) / double(point.time - lastBurst.time) : rate;
+    double slower = recent * stallFactor < rate ? rate : std::min(recent, rate);
+    lastBurst = point;
+    if (dry) {
+        anchor = point;
+        anchorPace = slower;
+    } else if (starting && !anchoredDry && point.frames > afterStart.frames) {
+        anchorPace = slower;
     }
-    bool keepsQueue = !young && queued;
-    if (bursts == 0) {
-        // The line starts at the second burst: the first filled the queue, or played until now.
-        // Until the line has a slope of its own the device is taken to play at the slower of
-        // the two, so that where it plays is not put ahead of where it is heard.
-        restartLine(start, at);
-        if (interval > 0.0) rate = std::clamp(frames / interval, nominalRate / rateRange, rate);
-    } else if (stalled) {
-        // The line starts afresh here, at the pace it had.
-        restartLine(start, at);
+    if (!hasLine) {
+        afterStart = point;
+        anchoredDry = dry;
+        accept(point);
+        return;
+    }
+    // The scatter is told by the bursts on the line and those that strayed from it, not by those
+    // that left it for another line.
+    double residual = point.frames - line.at(point.time);
+    if (std::abs(residual) <= tol) {
+        // Back on the line: what was held was a pull that came late (or early).
+        for (int i = 0; i < heldCount; ++i) addResidual(held[size_t(i)].frames - line.at(held[size_t(i)].time));
+        addResidual(residual);
+        heldCount = 0;
+        anchoredDry = false;
+        if (!starting) anchored = false;
+        accept(point);
+        return;
+    }
+    if (heldCount == int(held.size())) {
+        addResidual(held[0].frames - line.at(held[0].time));
+        std::copy(held.begin() + 1, held.end(), held.begin());
+        --heldCount;
+    }
+    held[size_t(heldCount++)] = point;
+    if (dry) {
+        anchored = true;
+        anchoredDry = true;
+    }
+    resolve();
+}
+
+void PullModel::accept(const Point& point)
+{
+    if (pointCount == int(points.size())) {
+        firstPoint = (firstPoint + 1) % int(points.size());
+        --pointCount;
+    }
+    points[size_t((firstPoint + pointCount) % int(points.size()))] = point;
+    ++pointCount;
+    while (pointCount > fewestPoints && point.time - points[size_t(firstPoint)].time > windowTime) {
+        firstPoint = (firstPoint + 1) % int(points.size());
+        --pointCount;
+    }
+    lastOn = point;
+    fit();
+    if (young && pointCount >= fewestPoints) leadFromStart();
+}
+
+void PullModel::fit()
+{
+    hasLine = pointCount > 0;
+    if (!hasLine) return;
+    std::array<Point, 64> ordered;
+    for (int i = 0; i < pointCount; ++i) ordered[size_t(i)] = points[size_t((firstPoint + i) % int(points.size()))];
+    line = fitted(ordered.data(), pointCount, rate);
+    rate = line.slope;
+}
+
+void PullModel::leadFromStart()
+{
+    starting = false;
+    if (!anchoredDry) anchored = false;
+    // A device that started at its first pull has its line ahead of there by its lead. One whose
+    // line lies below there cannot have played from then at its pace: it ran dry right after its
+    // first pulls and played on from the pull that came, or, where that came long after, it
+    // waited. It then started to play what it had pulled, and pulled again once it had played
+    // a burst.
+    double fromStart = line.at(start.time) - start.frames;
+    if (fromStart >= -tolerance()) {
+        lead = std::max(0.0, fromStart);
     } else {
-        double step = double(start - frontTime);
-        double error = at - front(start);
-        if (bursts >= 2 && std::abs(error) > std::max(offFactor * scatter, offShare * frames)) {
-            // A burst far off a line that has a slope of its own, beyond what the bursts scatter:
-            // the device changed its pace or stood. The line starts afresh: from here at the pace it had where the device
-            // keeps a queue, whose pulls follow what it plays only from here on; through the
-            // burst before and this one where it plays each burst until the next.
-            if (keepsQueue) {
-                restartLine(start, at);
-                step = 0.0;
-            } else {
-                bursts = 1;
-            }
-        } else {
-            scatter += (std::abs(error) - scatter) * scatterBlend;
+        bool waited = double(afterStart.time - start.time) * rate - afterStart.frames > startWait * rate;
+        lead = std::max(0.0, line.at(afterStart.time) - (waited ? afterStartFrames : afterStart.frames));
+    }
+    if (lastOn.time - start.time >= youngTime) young = false;
+}
+
+bool PullModel::resolve()
+{
+    if (heldCount < toldBy) return false;
+    const double tol = tolerance();
+    auto misfit = [&](const Line& through, int from) {
+        Misfit m;
+        for (int i = from; i < heldCount; ++i) {
+            double off = held[size_t(i)].frames - through.at(held[size_t(i)].time);
+            m.squares += off * off;
+            m.largest = std::max(m.largest, std::abs(off));
         }
-        if (step > 0.0) {
-            // The loop: the line moves towards this burst and turns towards its slope, the more the
-            // fewer bursts it has taken in since it started, as a line fitted through them all
-            // would, down to its time constant.
-            ++bursts;
-            double k = double(bursts);
-            double fitted = 2.0 * (2.0 * k - 1.0) / (k * (k + 1.0));
-            double alpha = std::min(1.0, std::max(fitted, 1.0 - std::exp(-step / loopTime)));
-            double beta = std::max(6.0 / (k * (k + 1.0)), alpha * alpha / (2.0 - alpha));
-            frontFrames = front(start) + alpha * error;
-            rate = std::clamp(rate + beta * error / step, nominalRate / rateRange, nominalRate * rateRange);
-            frontTime = start;
+        return m;
+    };
+    // The held bursts are told with the first of them or, where that one is where the device ran
+    // dry (below the line of those after) or a stray, without it.
+    for (int skip = 0; skip <= 1; ++skip) {
+        int n = heldCount - skip;
+        if (n < toldBy) continue;
+        // Moved: the queue grew or shrank, or the device stood; the pace is the same.
+        double offset = 0.0;
+        for (int i = skip; i < heldCount; ++i) offset += held[size_t(i)].frames - line.at(held[size_t(i)].time);
+        Line moved = line;
+        moved.frames += offset / n;
+        // Turned: the device went at another pace from where it was last on the line.
+        double xx = 0.0, xy = 0.0;
+        for (int i = skip; i < heldCount; ++i) {
+            double x = double(held[size_t(i)].time - lastOn.time) * 1e-9;
+            xx += x * x;
+            xy += x * (held[size_t(i)].frames - lastOn.frames);
+        }
+        Line turned{lastOn.time, lastOn.frames, xx > 0.0 ? clampSlope(xy / xx * 1e-9) : rate};
+        Misfit byMoving = misfit(moved, skip);
+        Misfit byTurning = misfit(turned, skip);
+        bool movedFits = byMoving.largest <= tol, turnedFits = byTurning.largest <= tol;
+        if (movedFits && (!turnedFits || byMoving.squares <= byTurning.squares)) {
+            follow(moved, Change::moved, skip);
+            return true;
+        }
+        if (turnedFits) {
+            follow(turned, Change::turned, skip);
+            return true;
         }
     }
-    if (young) {
-        if (ranDry) {
-            // It stood and plays this burst from now.
-            anchorTime = start;
-            anchorFrames = total;
-            youngCount = 0;
-            youngFrames = 0.0;
-            youngTimes = 0.0;
-            return;
+    // A line of their own: the device moved and changed its pace at once.
+    int from = heldCount - (toldBy + 1);
+    if (from < 0) return false;
+    Line own = fitted(&held[size_t(from)], toldBy + 1, rate);
+    if (misfit(own, from).largest > tol) return false;
+    follow(own, Change::anew, from);
+    return true;
+}
+
+void PullModel::follow(const Line& next, Change change, int firstHeld)
+{
+    const Line before = line;
+    const Point last = lastOn;
+    const double tol = tolerance();
+    auto at = [&](int i) -> Point& { return points[size_t((firstPoint + i) % int(points.size()))]; };
+    if (change == Change::moved) {
+        // The bursts before are where the device was on the line that moved.
+        for (int i = 0; i < pointCount; ++i) at(i).frames += next.at(at(i).time) - before.at(at(i).time);
+    } else {
+        // The line turned at the last burst on it, or starts afresh.
+        firstPoint = 0;
+        pointCount = 0;
+        if (change == Change::turned) points[size_t(pointCount++)] = last;
+    }
+    const std::array<Point, 8> told = held;
+    const int toldCount = heldCount;
+    heldCount = 0;
+    for (int i = 0; i < toldCount; ++i) {
+        if (i < firstHeld && std::abs(told[size_t(i)].frames - next.at(told[size_t(i)].time)) > tol) continue;
+        if (pointCount == int(points.size())) {
+            firstPoint = (firstPoint + 1) % int(points.size());
+            --pointCount;
         }
-        youngFrames += at - double(anchorFrames);
-        youngTimes += double(start - anchorTime);
-        ++youngCount;
-        if (double(start - anchorTime) < youngTime || youngCount < youngBursts) return;
-        // At the pace now known.
-        lead = std::max(0.0, (youngFrames - rate * youngTimes) / youngCount);
-        queued = lead > queueShare * frames;
+        at(pointCount) = told[size_t(i)];
+        ++pointCount;
+    }
+    lastOn = told[size_t(toldCount - 1)];
+    anchoredDry = false;
+    fit();
+    // While the device starts, the held bursts mend the pace it was taken to play at.
+    if (starting) {
+        if (pointCount >= fewestPoints) leadFromStart();
+        return;
+    }
+    // The device's queue was never below empty: at each held pull the line ran ahead of where it
+    // played by at least as much as the pull lies below it. A line that moved moved the queue,
+    // and the device played on from where it was last on the line before, unless the queue would
+    // have run dry for that: it stood on the way. Another pace keeps the queue.
+    double least = 0.0;
+    for (int i = 0; i < toldCount; ++i) least = std::max(least, line.at(told[size_t(i)].time) - told[size_t(i)].frames);
+    double onward = change == Change::moved ? lead + line.at(last.time) - before.at(last.time) : lead;
+    if (young && change == Change::moved && onward >= least) {
+        leadFromStart();
+    } else {
         young = false;
+        lead = std::max(least, onward);
     }
-    if (ranDry) {
-        // The device stood where its pulls ended and plays this burst from now: the line is its
-        // queue ahead of there.
-        frontTime = start;
-        frontFrames = at + lead;
-    }
-}
-
-void PullModel::restartLine(int64_t start, double at)
-{
-    frontTime = start;
-    frontFrames = at;
-    bursts = 1;
-}
-
-double PullModel::unbounded(int64_t time) const
-{
-    if (young) return double(anchorFrames) + rate * double(time - anchorTime);
-    // A device that keeps no queue plays each burst from when it pulled it: its bursts tell where
-    // it plays, the loop only its pace.
-    if (!queued) return double(burstFrom) + rate * double(time - burstStart);
-    return front(time) - lead;
+    anchored = false;
 }
 
 double PullModel::played(int64_t now)
 {
     if (total == 0) return 0.0;
-    double at = std::clamp(unbounded(now), floor, double(total));
+    double at = std::clamp(estimate(now), floor, double(total));
     floor = at;
     return at;
 }

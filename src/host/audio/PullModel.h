@@ -1,16 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Where a sound device plays, told from its pulls alone, for a device whose server does not say.
-// A device plays at its own pace from its first pull; what it pulled beyond what it played waits
-// in its queue, and it pulls again as the queue runs down, one buffer or a burst of several back
-// to back. So the starts of its bursts run on a line whose slope is its pace (followed by a
-// delay-locked loop, as sound servers follow a device's clock), ahead of where it plays by the
-// queue it keeps. How far ahead is told from where it started: there it had played nothing of
-// its first pull. A device that ran dry stood where its pulls ended and plays the next pull from
-// when it comes. Times are nanoseconds of one steady clock; frames are the device's, counted over
-// every pull, silent or not.
+// A device plays at its own pace; what it pulled beyond what it played waits in its queue, and it
+// pulls again as the queue runs down to a level of its own, one buffer or a burst of several back
+// to back. So the starts of its bursts lie on a line whose slope is its pace, ahead of where it
+// plays by that level, the lead; a pull that comes late lies below the line. The line is fitted
+// to the recent bursts that lie on it. Bursts off it are held until those after them tell what
+// happened: one late pull (the next are on the line again), the device going at another pace
+// (the line turns where the device was last on it), its queue growing or shrinking (the line
+// moves, the device plays on), or the device standing (it ran dry, and plays on from the pull
+// that came). Only where the device started is the lead told: there it had played nothing. A
+// device that waits after its first pulls starts playing them when its pulls go on. Times are
+// nanoseconds of one steady clock; frames are the device's, counted over every pull, silent or
+// not.
 class PullModel {
 public:
     // A pull of `frames` frames that began at `start` and ended at `end`.
@@ -23,43 +28,77 @@ public:
     double pace() const { return rate; }
 
 private:
-    void startBurst(int64_t start);
-    // The line of the bursts starts afresh at `start` from `at`, at the pace it had.
-    void restartLine(int64_t start, double at);
-    // Where the line of the bursts stands at `time`.
-    double front(int64_t time) const { return frontFrames + rate * double(time - frontTime); }
-    // Where the device plays at `time` by the model alone, before the cap of what it pulled.
-    double unbounded(int64_t time) const;
+    // A burst's start: when it began and the frames pulled before it.
+    struct Point {
+        int64_t time;
+        double frames;
+    };
+    // A line of the bursts: the frames at a time and the slope.
+    struct Line {
+        int64_t time = 0;
+        double frames = 0.0;
+        double slope = 0.0;
+        double at(int64_t t) const { return frames + slope * double(t - time); }
+    };
+
+    void burstBegan(const Point& point);
+    // Where the device plays at `time` by the model, before the bounds of what it pulled.
+    double estimate(int64_t time) const;
+    // How far a burst may lie from the line and still be on it.
+    double tolerance() const;
+    void addResidual(double residual);
+    // The line fitted through `count` points, oldest first, at `slope` while they are too few to
+    // tell one.
+    static Line fitted(const Point* points, int count, double slope);
+    // The line through the points on it.
+    void fit();
+    void accept(const Point& point);
+    // The bursts held off the line are told by a line they lie on; false while none is found.
+    bool resolve();
+    // How the held bursts left the line: it moved (the queue changed or the device stood), it
+    // turned where the device was last on it (another pace), or they lie on a line of their own.
+    enum class Change { moved, turned, anew };
+    // The device goes on along `next` from the held bursts on, the first `firstHeld` of them only
+    // where they lie on it.
+    void follow(const Line& next, Change change, int firstHeld);
+    // The lead as told from where the device started.
+    void leadFromStart();
 
     long long total = 0;
     int64_t lastEnd = 0;
-    // The burst in hand: when it began, the frames pulled before it and the frames it has.
+    // The burst in hand: when it began and the frames it has.
     int64_t burstStart = 0;
-    long long burstFrom = 0;
-    long long burstFrames = 0;
-    // The loop: the line of the bursts at its last burst, its slope (frames per nanosecond), and
-    // the bursts it has taken in since it started, which it weighs more the fewer they are.
-    int64_t frontTime = 0;
-    double frontFrames = 0.0;
+    double burstFrames = 0.0;
+
+    // The recent bursts on the line, oldest first, and the line through them.
+    std::array<Point, 64> points{};
+    int firstPoint = 0;
+    int pointCount = 0;
+    Line line;
+    bool hasLine = false;
     double rate = 0.0;
-    int bursts = 0;
-    // The mean distance of the bursts from the line, and the time a frame of them takes as
-    // they come.
-    double scatter = 0.0;
-    double spacing = 0.0;
-    bool stalledBefore = false;
-    // Where the device started: while it is young it plays from there at its pace, until its
-    // queue, the lead of the line over where it plays, is known.
-    int64_t anchorTime = 0;
-    long long anchorFrames = 0;
-    bool young = true;
-    int youngCount = 0;
-    // The young bursts' frames and times since the start, summed.
-    double youngFrames = 0.0;
-    double youngTimes = 0.0;
+    // How far the line runs ahead of where the device plays.
     double lead = 0.0;
-    // The device keeps a queue: its line runs ahead of where it plays by more than a share of
-    // a burst.
-    bool queued = false;
+    // Bursts off the line, oldest first, and the last burst on it before them.
+    std::array<Point, 8> held{};
+    int heldCount = 0;
+    Point lastOn{0, 0.0};
+    // How far the recent bursts lay from the line, for the tolerance.
+    std::array<double, 31> residuals{};
+    int residualCount = 0;
+    int nextResidual = 0;
+    // Until the line tells the lead the device plays from its start at its pace; after it ran dry,
+    // until the line takes it in again, from the pull that came.
+    bool starting = true;
+    Point start{0, 0.0};
+    // The first burst after the start, and its frames.
+    Point afterStart{0, 0.0};
+    double afterStartFrames = 0.0;
+    Point lastBurst{0, 0.0};
+    bool young = true;
+    bool anchored = false;
+    bool anchoredDry = false;
+    Point anchor{0, 0.0};
+    double anchorPace = 0.0;
     double floor = 0.0;
 };

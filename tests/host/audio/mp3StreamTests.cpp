@@ -117,17 +117,54 @@ TEST(Mp3Stream, SilentAndStillUntilPlayedAndWhilePaused)
     EXPECT_EQ(tone.stream.timeMs(), 3072u * 1000 / 44100);
 }
 
+// How late a busy machine wakes a device's thread for a pull: between `least` and `most` seconds,
+// the same in every run.
+std::function<double(int, double)> lateBetween(double least, double most)
+{
+    return [=](int pull, double) {
+        uint32_t h = uint32_t(pull) * 2654435761u;
+        h ^= h >> 13;
+        h *= 1274126177u;
+        h ^= h >> 16;
+        return least + (most - least) * double(h % 10000) / 10000.0;
+    };
+}
+
+// One pull late by `seconds`, the one with this index.
+std::function<double(int, double)> onePullLate(int index, double seconds)
+{
+    return [=](int pull, double) { return pull == index ? seconds : 0.0; };
+}
+
 // The position is where the device plays, at its pace from its first pull, however it pulls:
-// one buffer at a time, in bursts, keeping a queue, slower or faster, changing its pace or
-// stopping for a while.
+// one buffer at a time, in bursts, keeping a queue, slower or faster, changing its pace, its queue
+// or stopping for a while, with pulls that come late, or waiting after its first pulls.
 TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
 {
     auto steady = [](double pace) { return [=](double) { return pace; }; };
     auto change = [](double from, double to) { return [=](double t) { return t < 3.0 ? from : to; }; };
+    auto late = [](SimulatedDevice device, std::function<double(int, double)> late) {
+        device.late = late;
+        return device;
+    };
+    auto waiting = [](SimulatedDevice device, double until) {
+        device.startsAt = until;
+        return device;
+    };
+    auto queueTo = [](SimulatedDevice device, int queue) {
+        device.queueChangesAt = 3.0;
+        device.queueAfter = queue;
+        return device;
+    };
+    SimulatedDevice oneBigBurst{0, 1};
+    oneBigBurst.bigBurstAt = 0.2;
+    oneBigBurst.bigBurst = 8;
+    const double buffer = 1024.0 / 44100.0;
     struct Case {
         const char* what;
         SimulatedDevice device;
         double settleFrom = 0.0, settleFor = 0.0; // not checked over this time after this
+        double tolerance = 0.0015;
     } cases[] = {
         {"one buffer at a time", {0, 1}},
         {"bursts of four buffers", {0, 4}},
@@ -140,9 +177,30 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         {"a queue of four at half speed", {4, 1, steady(0.5)}},
         {"bursts of eight, from 1 to 0.5 times the speed", {0, 8, change(1.0, 0.5)}, 3.0, 1.0},
         {"bursts of eight, from 1 to 1.5 times the speed", {0, 8, change(1.0, 1.5)}, 3.0, 1.0},
+        {"bursts of eight, from 0.5 to 2 times the speed", {0, 8, change(0.5, 2.0)}, 3.0, 1.0},
         {"a queue of eight, from 1 to 0.5 times the speed", {8, 1, change(1.0, 0.5)}, 3.0, 1.0},
+        {"a queue of eight, from 2 to 0.5 times the speed", {8, 1, change(2.0, 0.5)}, 3.0, 1.0},
         {"bursts of eight, stopped for a second", {0, 8, steady(1.0), 2.0, 1.0}},
         {"a queue of eight, stopped for a second", {8, 1, steady(1.0), 2.0, 1.0}},
+        {"a queue of four taken four at a time, stopped for 310 ms", {4, 4, steady(1.0), 2.0, 0.31}},
+        {"a queue of eight, stopped for 100 ms", {8, 1, steady(1.0), 2.0, 0.1}},
+        {"one pull 70 ms late right after the first", late({0, 1}, onePullLate(1, 0.07))},
+        {"two gaps of four buffers in a row",
+         late({0, 1}, [=](int pull, double) { return pull == 40 || pull == 41 ? 3 * buffer : 0.0; })},
+        {"a queue of eight, a pull 60 ms late and its refill", late({8, 1}, onePullLate(100, 0.06))},
+        {"a queue of eight, one pull 18 ms late at its start", late({8, 1}, onePullLate(5, 0.018))},
+        {"a queue of two, one pull 18 ms late at its start", late({2, 1}, onePullLate(5, 0.018))},
+        {"a queue of two, one pull 100 ms late: it runs dry", late({2, 1}, onePullLate(200, 0.1))},
+        {"bursts of four, every tenth 30 ms late", late({0, 4}, [](int pull, double) { return pull % 40 == 7 ? 0.03 : 0.0; })},
+        {"a queue of two, every pull 5 to 15 ms late", late({2, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
+        {"a queue of four, every pull 5 to 15 ms late", late({4, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
+        {"a queue of eight, every pull up to 15 ms late", late({8, 1}, lateBetween(0.0, 0.015)), 0.0, 1.0, 0.004},
+        {"a queue that grows from two to eight", queueTo({2, 1}, 8)},
+        {"a queue that shrinks from eight to two", queueTo({8, 1}, 2)},
+        {"no queue, one burst of eight early on", oneBigBurst},
+        // It starts to play when its pulls go on; until it is told, it is taken to play from its
+        // first pull.
+        {"four pulls, then a wait of 1.7 s", waiting({3, 1}, 1.7), 0.0, 2.0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,7 +227,7 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
             // The pace and the queue are known from the third burst on; a device that plays slower
             // than it was taken to before may have to catch up with where the time stood.
             bool settling = t < 0.3 || (t >= c.settleFrom && t < c.settleFrom + c.settleFor);
-            if (bursts >= 3 && !settling) ASSERT_NEAR(ms * 0.001, c.device.played(t) / 44100.0, 0.0015) << "at " << t;
+            if (bursts >= 3 && !settling) ASSERT_NEAR(ms * 0.001, c.device.played(t) / 44100.0, c.tolerance) << "at " << t;
         }
     }
 }

@@ -8,11 +8,24 @@
 // pulls `burst` buffers back to back whenever what it holds falls to `queue` buffers (queue + burst
 // at its start and after it ran dry; queue 0: each burst plays until the next is due). The pace
 // may change and the pulls may stop for a while; it then plays out what it holds and stands.
+// Its thread may wake late for a pull (a busy machine): it then pulls back to back until it holds
+// more than its queue again, or, having run dry, plays what it pulls from then. Its queue may
+// change on the way, and it may wait after its first pulls before it starts to play them.
 struct SimulatedDevice {
     int queue = 0;
     int burst = 1;
     std::function<double(double)> pace = [](double) { return 1.0; }; // by seconds of play
     double stopAt = 1e9, stopFor = 0.0;
+    // How late the thread wakes for the pull with this index, at this time (seconds).
+    std::function<double(int, double)> late = nullptr;
+    // The queue from this time on.
+    double queueChangesAt = 1e9;
+    int queueAfter = 0;
+    // It plays its first pulls from this time on.
+    double startsAt = 0.0;
+    // The burst at this time takes this many buffers.
+    double bigBurstAt = -1.0;
+    int bigBurst = 0;
 
     struct Pull {
         double at, plays, lasts;
@@ -23,22 +36,33 @@ struct SimulatedDevice {
     void run(double seconds)
     {
         constexpr double buffer = 1024.0 / 44100.0;
-        double now = 0.0, queuedUntil = 0.0;
+        double now = 0.0, queuedUntil = startsAt;
+        bool big = bigBurstAt >= 0.0;
         while (now < seconds) {
             if (now >= stopAt && now < stopAt + stopFor) {
                 now += buffer;
                 continue;
             }
             double length = buffer / pace(now);
+            int q = now >= queueChangesAt ? queueAfter : queue;
+            // What it holds, in buffers: all it pulled before it starts to play.
+            auto holds = [&] { return (queuedUntil - std::max(now, std::min(startsAt, queuedUntil))) / length; };
             if (queuedUntil < now) queuedUntil = now;
-            now = std::max(now, queuedUntil - queue * length);
+            if (!pulls.empty()) now = std::max(now, queuedUntil - q * length);
+            if (late) now += late(int(pulls.size()), now);
+            if (queuedUntil < now) queuedUntil = now;
+            int n = burst;
+            if (big && now >= bigBurstAt) {
+                n = bigBurst;
+                big = false;
+            }
             do {
-                for (int k = 0; k < burst; ++k) {
+                for (int k = 0; k < n; ++k) {
                     pulls.push_back(Pull{now, queuedUntil, length});
                     queuedUntil += length;
                 }
-            } while (queuedUntil - now <= queue * length);
-            if (queue == 0) now = queuedUntil - 1e-9;
+            } while (holds() <= q + 1e-9);
+            if (q == 0) now = std::max(now, queuedUntil - 1e-9);
         }
     }
     // The frames it has played after `t` seconds.
