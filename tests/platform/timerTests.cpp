@@ -420,15 +420,24 @@ private:
 };
 
 // The stream and the clock together, against a device that pulls one buffer at a time or in
-// bursts, keeps a queue, plays slower or faster, changes its pace or stops for a while: at 15 and
-// 60 frames a second the show keeps to what the device plays and runs at its pace from 2 s on,
-// again within 2 s of a change of pace and within 1 s of the end of a stop; its steps never go
-// back.
+// bursts, keeps a queue, plays slower or faster, changes its pace or its queue, stops for a while
+// or is woken late for its pulls: at 15 and 60 frames a second the show keeps to what the device
+// plays and runs at its pace from 2 s on, again within 2 s of a change of pace and within 1 s of
+// the end of a stop or a change of the queue; its steps never go back.
 TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
 {
     constexpr double runLength = 12.0;
     auto steady = [](double pace) { return [=](double) { return pace; }; };
     auto there = [](double from, double to) { return [=](double t) { return t < 4.0 || t >= 8.0 ? from : to; }; };
+    auto late = [](SimulatedDevice device, std::function<double(int, double)> late) {
+        device.late = late;
+        return device;
+    };
+    auto queueTo = [](SimulatedDevice device, int queue) {
+        device.queueChangesAt = 4.0;
+        device.queueAfter = queue;
+        return device;
+    };
     struct Case {
         const char* what;
         SimulatedDevice device;
@@ -436,6 +445,9 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         // From where the device changes (at 4 s and 8 s, or where it stops) the show settles for
         // this long.
         double settle = 0.0;
+        // It runs dry now and then and stands: the show stands too, so its steps are not at the
+        // device's pace there.
+        bool runsDry = false;
     } cases[] = {
         {"one buffer at a time", {0, 1}},
         {"bursts of two", {0, 2}},
@@ -451,6 +463,13 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         {"a queue of eight, at half speed for a while", {8, 1, there(1.0, 0.5)}, 0.02, 2.0},
         {"bursts of eight, stopped for a second", {0, 8, steady(1.0), 4.0, 1.0}, 0.02, 1.0},
         {"a queue of eight, stopped for a second", {8, 1, steady(1.0), 4.0, 1.0}, 0.02, 1.0},
+        // Where it runs dry it stands, and the show with it within a frame.
+        {"a queue of two, one pull 100 ms late: it runs dry", late({2, 1}, onePullLate(200, 0.1)), 0.05, 0.0, true},
+        {"a queue of two, bursts of eight, every 21st 74 ms late",
+         late({2, 8}, [](int pull, double) { return pull % 21 == 3 ? 0.074 : 0.0; }), 0.05, 0.0, true},
+        {"a queue of four, every pull 5 to 15 ms late", late({4, 1}, lateBetween(0.005, 0.015)), 0.01},
+        {"a queue that shrinks from eight to two", queueTo({8, 1}, 2), 0.005, 1.0},
+        {"a queue that grows from two to eight", queueTo({2, 1}, 8), 0.005, 1.0},
     };
     const std::vector<uint8_t> tone = makeToneMp3(44100 * int(runLength * 1.6));
     streamCounter = &clock;
@@ -489,7 +508,9 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
                     settling = settling || (t >= change && t < change + c.settle);
                 if (t < 2.0 || settling) continue;
                 ASSERT_NEAR(show, c.device.played(t) / 44100.0, c.tolerance) << "at " << t;
-                ASSERT_NEAR(step / frame, c.device.pace(t), 0.04) << "at " << t;
+                if (!c.runsDry) {
+                    ASSERT_NEAR(step / frame, c.device.pace(t), 0.04) << "at " << t;
+                }
             }
     };
     for (double fps : {15.0, 60.0}) {

@@ -12,7 +12,8 @@ constexpr double rateRange = 8.0;
 // A pull that starts within this share of its own length after the one before belongs to its
 // burst.
 constexpr double burstShare = 0.25;
-// The line is fitted to the bursts of about this long, and at least this many.
+// The line is fitted to the bursts of about this long, and at least this many; the start ends with
+// that many.
 constexpr int64_t windowTime = 2000000000;
 constexpr int fewestPoints = 3;
 // A burst is on the line within this time of the device's play, or within this many times the
@@ -20,6 +21,8 @@ constexpr int fewestPoints = 3;
 constexpr double minimumTolerance = 0.002e9;
 constexpr double scatterFactor = 5.0;
 constexpr double medianToDeviation = 1.4826;
+// The scatter is told by at least this many bursts; a few that came late do not make it.
+constexpr int knownScatter = 5;
 // This many bursts off the line that lie on a line of their own tell what happened; a line of
 // their own alone, with no part of the line before, takes one more.
 constexpr int toldBy = 3;
@@ -27,7 +30,7 @@ constexpr int toldBy = 3;
 // within it the device may be playing slower.
 constexpr double stallFactor = 2.5;
 // The lead is told from where the device started while its line is younger than this.
-constexpr int64_t youngTime = 1000000000;
+constexpr int64_t youngTime = 2000000000;
 // A device whose pulls go on this much later than it could have played its first pulls waited
 // before it started.
 constexpr double startWait = 0.2e9;
@@ -53,7 +56,7 @@ PullModel::Line PullModel::fitted(const Point* points, int count, double slope)
     }
     meanTime /= count;
     meanFrames /= count;
-    if (count >= fewestPoints) {
+    if (count >= 2) {
         double xx = 0.0, xy = 0.0;
         for (int i = 0; i < count; ++i) {
             double x = double(points[i].time - reference) * 1e-9 - meanTime;
@@ -90,26 +93,37 @@ double PullModel::estimate(int64_t time) const
 double PullModel::tolerance() const
 {
     double scatter = 0.0;
-    if (residualCount > 0) {
-        std::array<double, 31> sorted = residuals;
-        auto middle = sorted.begin() + residualCount / 2;
-        std::nth_element(sorted.begin(), middle, sorted.begin() + residualCount);
+    if (scatterCount >= knownScatter) {
+        std::array<double, 31> sorted = scatters;
+        auto middle = sorted.begin() + scatterCount / 2;
+        std::nth_element(sorted.begin(), middle, sorted.begin() + scatterCount);
         scatter = medianToDeviation * *middle;
     }
     return std::max(minimumTolerance * rate, scatterFactor * scatter);
 }
 
-void PullModel::addResidual(double residual)
+void PullModel::addScatter(const Point& point)
 {
-    residuals[size_t(nextResidual)] = std::abs(residual);
-    nextResidual = (nextResidual + 1) % int(residuals.size());
-    residualCount = std::min(residualCount + 1, int(residuals.size()));
+    // How far the burst before lies from the line through the one before it and this one: the
+    // scatter of the bursts, whatever line they are on. Its variance is 1.5 times that of one
+    // burst's where they come evenly.
+    const Point a = recent[0];
+    const Point b = recent[1];
+    recent[0] = b;
+    recent[1] = point;
+    if (++recentCount < 3 || point.time <= a.time) return;
+    double share = double(b.time - a.time) / double(point.time - a.time);
+    double off = b.frames - (a.frames + (point.frames - a.frames) * share);
+    scatters[size_t(nextScatter)] = std::abs(off) / std::sqrt(1.5);
+    nextScatter = (nextScatter + 1) % int(scatters.size());
+    scatterCount = std::min(scatterCount + 1, int(scatters.size()));
 }
 
 void PullModel::burstBegan(const Point& point)
 {
     if (total == 0) {
-        // Its first pull: the device plays from here at its pace until its line is known.
+        // Its first pull: the device plays from here at its pace until its line is known. It
+        // filled its queue there, off the line of the bursts after.
         start = point;
         lastBurst = point;
         anchor = point;
@@ -117,51 +131,47 @@ void PullModel::burstBegan(const Point& point)
         anchored = true;
         return;
     }
+    addScatter(point);
     double tol = tolerance();
-    // The model has the device past what it had pulled: it ran dry and plays this pull from now.
-    bool dry = estimate(point.time) > point.frames + tol;
-    // Until the line tells, a device that starts or ran dry is taken to play at the slower of its
-    // pace and that of its last two bursts, so that where it plays is not put ahead of where it
-    // is heard; a gap of many times the burst before is a stall and tells nothing of the pace.
+    bool dryBefore = anchoredDry;
     double recent = point.time > lastBurst.time ? (point.frames - lastBurst.frames) / double(point.time - lastBurst.time) : rate;
-    double slower = recent * stallFactor < rate ? rate : std::min(recent, rate);
     lastBurst = point;
-    if (dry) {
-        anchor = point;
-        anchorPace = slower;
-    } else if (starting && !anchoredDry && point.frames > afterStart.frames) {
-        anchorPace = slower;
-    }
-    if (!hasLine) {
-        afterStart = point;
-        anchoredDry = dry;
+    bool onLine = pointCount < 2 && heldCount == 0;
+    if (onLine) {
+        // The first two bursts after the start lay the line.
+        if (pointCount == 0) afterStart = point;
         accept(point);
-        return;
-    }
-    // The scatter is told by the bursts on the line and those that strayed from it, not by those
-    // that left it for another line.
-    double residual = point.frames - line.at(point.time);
-    if (std::abs(residual) <= tol) {
+    } else if (std::abs(point.frames - line.at(point.time)) <= tol) {
         // Back on the line: what was held was a pull that came late (or early).
-        for (int i = 0; i < heldCount; ++i) addResidual(held[size_t(i)].frames - line.at(held[size_t(i)].time));
-        addResidual(residual);
+        onLine = true;
         heldCount = 0;
         anchoredDry = false;
         if (!starting) anchored = false;
         accept(point);
-        return;
     }
-    if (heldCount == int(held.size())) {
-        addResidual(held[0].frames - line.at(held[0].time));
-        std::copy(held.begin() + 1, held.end(), held.begin());
-        --heldCount;
-    }
-    held[size_t(heldCount++)] = point;
+    // The model, with what this burst told of the pace, has the device past what it had pulled:
+    // it ran dry and plays this pull from now.
+    bool dry = (anchored || !onLine) && estimate(point.time) > point.frames + tol;
     if (dry) {
+        anchor = point;
         anchored = true;
         anchoredDry = true;
     }
-    resolve();
+    if (!onLine) {
+        if (heldCount == int(held.size())) {
+            std::copy(held.begin() + 1, held.end(), held.begin());
+            --heldCount;
+        }
+        held[size_t(heldCount++)] = point;
+        resolve();
+    }
+    // Until the line tells more, the device plays from where it is anchored at the pace of its
+    // line. One pull that came late tells nothing of that pace; a second that finds the device
+    // dry again may be a device that went slower: it is taken to play at the slower of the two,
+    // so that where it plays is not put ahead of where it is heard, unless the gap is a stall,
+    // many times the burst before.
+    anchorPace = rate;
+    if (anchored && dry && dryBefore && recent * stallFactor >= rate) anchorPace = std::min(recent, rate);
 }
 
 void PullModel::accept(const Point& point)
@@ -292,21 +302,24 @@ void PullModel::follow(const Line& next, Change change, int firstHeld)
     lastOn = told[size_t(toldCount - 1)];
     anchoredDry = false;
     fit();
-    // While the device starts, the held bursts mend the pace it was taken to play at.
-    if (starting) {
-        if (pointCount >= fewestPoints) leadFromStart();
-        return;
-    }
+    if (starting && pointCount < fewestPoints) return;
     // The device's queue was never below empty: at each held pull the line ran ahead of where it
-    // played by at least as much as the pull lies below it. A line that moved moved the queue,
-    // and the device played on from where it was last on the line before, unless the queue would
-    // have run dry for that: it stood on the way. Another pace keeps the queue.
+    // played by at least as much as the pull lies below it.
     double least = 0.0;
     for (int i = 0; i < toldCount; ++i) least = std::max(least, line.at(told[size_t(i)].time) - told[size_t(i)].frames);
-    double onward = change == Change::moved ? lead + line.at(last.time) - before.at(last.time) : lead;
-    if (young && change == Change::moved && onward >= least) {
+    if (starting || (young && change == Change::moved)) {
+        // While the device starts, the held bursts mend the pace it was taken to play at, and the
+        // start still tells the lead, unless the device stood on the way.
         leadFromStart();
+        if (lead < least - tol) {
+            lead = least;
+            young = false;
+        }
     } else {
+        // A line that moved moved the queue, and the device played on from where it was last on
+        // the line before, unless the queue would have run dry for that: it stood on the way.
+        // Another pace keeps the queue.
+        double onward = change == Change::moved ? lead + line.at(last.time) - before.at(last.time) : lead;
         young = false;
         lead = std::max(least, onward);
     }

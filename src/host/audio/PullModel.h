@@ -46,9 +46,8 @@ private:
     double estimate(int64_t time) const;
     // How far a burst may lie from the line and still be on it.
     double tolerance() const;
-    void addResidual(double residual);
-    // The line fitted through `count` points, oldest first, at `slope` while they are too few to
-    // tell one.
+    void addScatter(const Point& point);
+    // The line fitted through `count` points, oldest first, at `slope` where there is one.
     static Line fitted(const Point* points, int count, double slope);
     // The line through the points on it.
     void fit();
@@ -83,10 +82,13 @@ private:
     std::array<Point, 8> held{};
     int heldCount = 0;
     Point lastOn{0, 0.0};
-    // How far the recent bursts lay from the line, for the tolerance.
-    std::array<double, 31> residuals{};
-    int residualCount = 0;
-    int nextResidual = 0;
+    // How far the recent bursts lay from the line through their neighbours, for the tolerance,
+    // and the last two bursts after the start.
+    std::array<double, 31> scatters{};
+    int scatterCount = 0;
+    int nextScatter = 0;
+    std::array<Point, 2> recent{};
+    int recentCount = 0;
     // Until the line tells the lead the device plays from its start at its pace; after it ran dry,
     // until the line takes it in again, from the pull that came.
     bool starting = true;

@@ -117,25 +117,6 @@ TEST(Mp3Stream, SilentAndStillUntilPlayedAndWhilePaused)
     EXPECT_EQ(tone.stream.timeMs(), 3072u * 1000 / 44100);
 }
 
-// How late a busy machine wakes a device's thread for a pull: between `least` and `most` seconds,
-// the same in every run.
-std::function<double(int, double)> lateBetween(double least, double most)
-{
-    return [=](int pull, double) {
-        uint32_t h = uint32_t(pull) * 2654435761u;
-        h ^= h >> 13;
-        h *= 1274126177u;
-        h ^= h >> 16;
-        return least + (most - least) * double(h % 10000) / 10000.0;
-    };
-}
-
-// One pull late by `seconds`, the one with this index.
-std::function<double(int, double)> onePullLate(int index, double seconds)
-{
-    return [=](int pull, double) { return pull == index ? seconds : 0.0; };
-}
-
 // The position is where the device plays, at its pace from its first pull, however it pulls:
 // one buffer at a time, in bursts, keeping a queue, slower or faster, changing its pace, its queue
 // or stopping for a while, with pulls that come late, or waiting after its first pulls.
@@ -227,7 +208,9 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
             // The pace and the queue are known from the third burst on; a device that plays slower
             // than it was taken to before may have to catch up with where the time stood.
             bool settling = t < 0.3 || (t >= c.settleFrom && t < c.settleFrom + c.settleFor);
-            if (bursts >= 3 && !settling) ASSERT_NEAR(ms * 0.001, c.device.played(t) / 44100.0, c.tolerance) << "at " << t;
+            if (bursts >= 3 && !settling) {
+                ASSERT_NEAR(ms * 0.001, c.device.played(t) / 44100.0, c.tolerance) << "at " << t;
+            }
         }
     }
 }
@@ -424,7 +407,9 @@ TEST(Mp3Stream, DamagedFileEndsWhereTheScanPutTheEnd)
         // there.
         int last = lastSoundFrame(pullFrames(stream, int(length) + 4096));
         playFor(length + 4096);
-        if (!loop) EXPECT_LE(last, int(length));
+        if (!loop) {
+            EXPECT_LE(last, int(length));
+        }
         EXPECT_EQ(stream.timeMs(), loop ? uint32_t(4096 * 1000 / 44100) : end);
 
         for (long long wanted : {(long long)end, 90000LL}) {
@@ -446,7 +431,9 @@ TEST(Mp3Stream, DamagedFileEndsWhereTheScanPutTheEnd)
         // Ten milliseconds before the end: at most the frames left until the end sound.
         stream.setTimeMs(end - 10);
         long long left = length - ((long long)(end - 10) * 44100 + 999) / 1000;
-        if (!loop) EXPECT_LE(lastSoundFrame(pullFrames(stream, 2048)), int(left));
+        if (!loop) {
+            EXPECT_LE(lastSoundFrame(pullFrames(stream, 2048)), int(left));
+        }
     }
 }
 

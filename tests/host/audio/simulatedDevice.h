@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -73,3 +74,22 @@ struct SimulatedDevice {
         return frames;
     }
 };
+
+// How late a busy machine wakes a device's thread for a pull: between `least` and `most` seconds,
+// the same in every run.
+inline std::function<double(int, double)> lateBetween(double least, double most)
+{
+    return [=](int pull, double) {
+        uint32_t h = uint32_t(pull) * 2654435761u;
+        h ^= h >> 13;
+        h *= 1274126177u;
+        h ^= h >> 16;
+        return least + (most - least) * double(h % 10000) / 10000.0;
+    };
+}
+
+// One pull late by `seconds`, the one with this index.
+inline std::function<double(int, double)> onePullLate(int index, double seconds)
+{
+    return [=](int pull, double) { return pull == index ? seconds : 0.0; };
+}
