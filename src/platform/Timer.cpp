@@ -53,6 +53,8 @@ constexpr double minimumJump = 0.008;
 constexpr double biasBlend = 0.2;
 constexpr double biasLimit = 2.0;
 constexpr double minimumBias = 0.004;
+// The slowest pace two readings far off the filter may tell.
+constexpr double leastGuessedRate = 0.05;
 // A stream that stands while the filter would have moved this far, and beyond what the scatter
 // explains, stalls.
 constexpr double standingDistance = 0.02;
@@ -185,6 +187,12 @@ struct ClockState {
     int heldSide = 0;
     double heldTime = 0.0;
     double heldReading = 0.0;
+    // A rate told by two readings far off the filter, which the next must confirm: the rate, and
+    // the time and place of the second.
+    bool guessing = false;
+    double guessRate = 0.0;
+    double guessTime = 0.0;
+    double guessReading = 0.0;
     // The counter time of the readings since the following began.
     double readingTime = 0.0;
     // The last reading, and how long it has stood; the filter as it was when the stand began.
@@ -282,6 +290,7 @@ void followFrom(unsigned ms)
     state.stoodFor = 0.0;
     state.standing = false;
     state.heldSide = 0;
+    state.guessing = false;
     state.scatter.restart();
     state.filter.moveTo(streamSeconds(ms), state.scatter.variance, 0.0);
     state.scatter.add(state.readingTime, streamSeconds(ms));
@@ -294,20 +303,47 @@ double expectedError()
     return std::sqrt(state.filter.positionVariance + state.scatter.variance);
 }
 
+// How far apart two readings may lie, beyond a line at the rate they are taken to go at, and still
+// go together: as far as the readings scatter, however far the filter is from knowing where the
+// stream stands.
+double togetherLimit() { return std::max(minimumJump, jumpFactor * std::sqrt(2.0 * state.scatter.variance)); }
+
+// The filter goes to the reading, where the stream jumped to; nothing of the readings before
+// tells its scatter from here.
+void jumpTo(double reading, double rateVariance)
+{
+    state.filter.moveTo(reading, state.scatter.variance, rateVariance);
+    state.scatter.restart();
+    state.scatter.add(state.readingTime, reading);
+    state.heldSide = 0;
+}
+
 // A reading that moves, or stands within what the scatter explains, against the filter. A reading
 // far off the filter is held until the next one tells what it was: a reading of its own, when the
-// next is back with the filter; the stream jumping, when the next goes on from it at the rate the
-// filter has, and the filter then goes there; the stream going at another pace, when the next runs
-// on from it at a pace of its own, which the filter then takes.
+// next is back with the filter; the stream jumping, when the next is off to the same side, and the
+// filter then goes there at the rate it had. Where the two do not go together at that rate, the
+// stream may go at another pace: the rate the two tell is a guess that the reading after them must
+// confirm, by going on from them at that rate while the filter's is off. A rate is never taken
+// from two readings alone.
 void takeIn(double reading, bool stands)
 {
     Filter& f = state.filter;
     double noise = state.scatter.variance;
     double limit = std::max(minimumJump, jumpFactor * expectedError());
     double error = reading - f.position;
+    if (state.guessing && !stands) {
+        state.guessing = false;
+        double fromGuess = reading - (state.guessReading + state.guessRate * (state.readingTime - state.guessTime));
+        if (std::abs(error) > limit && std::abs(fromGuess) <= togetherLimit()) {
+            // Confirmed: the filter takes the pace, and learns it closer from the readings that follow.
+            jumpTo(reading, rateUncertainty * rateUncertainty);
+            f.rate = state.guessRate;
+            return;
+        }
+    }
     double since = state.readingTime - state.heldTime;
     double fromHeld = reading - (state.heldReading + f.rate * since);
-    bool jumped = state.heldSide != 0 && !stands && std::abs(fromHeld) <= std::min(limit, std::abs(error));
+    bool jumped = state.heldSide != 0 && !stands && std::abs(fromHeld) <= std::min(togetherLimit(), std::abs(error));
     if (std::abs(error) <= limit && !jumped) {
         state.heldSide = 0;
         // Errors that keep to one side, beyond what the readings' scatter explains, are the stream
@@ -324,22 +360,20 @@ void takeIn(double reading, bool stands)
     // A stand tells nothing of a jump; the stall it may be is told by how long it lasts.
     if (stands) return;
     int side = error > 0.0 ? 1 : -1;
-    if (state.heldSide == 0) {
-        state.heldSide = side;
-        state.heldTime = state.readingTime;
-        state.heldReading = reading;
+    if (state.heldSide != 0 && (jumped || side == state.heldSide)) {
+        // Two that went back or stood tell a jump, not a pace: a stream at rest is told by its
+        // stand.
+        double told = since > 0.0 ? (reading - state.heldReading) / since : 0.0;
+        if (!jumped && told >= leastGuessedRate) {
+            state.guessing = true;
+            state.guessRate = told;
+            state.guessTime = state.readingTime;
+            state.guessReading = reading;
+        }
+        jumpTo(reading, 0.0);
         return;
     }
-    if (jumped || side == state.heldSide) {
-        double rate = jumped || since <= 0.0 ? f.rate : std::max(0.0, (reading - state.heldReading) / since);
-        f.moveTo(reading, noise, jumped ? 0.0 : rateUncertainty * rateUncertainty);
-        f.rate = rate;
-        state.scatter.restart();
-        state.scatter.add(state.readingTime, reading);
-        state.heldSide = 0;
-        return;
-    }
-    // Off to the other side: this one is held in its place.
+    // The first far off, or off to the other side of the one held: this one is held.
     state.heldSide = side;
     state.heldTime = state.readingTime;
     state.heldReading = reading;
@@ -349,6 +383,7 @@ void takeIn(double reading, bool stands)
 void followReading(double step, unsigned ms)
 {
     double reading = streamSeconds(ms);
+    double settledLimit = std::max(minimumJump, jumpFactor * expectedError());
     state.readingTime += step;
     state.filter.predict(step);
     bool stands = ms == state.lastMs;
@@ -368,9 +403,13 @@ void followReading(double step, unsigned ms)
         // The stream moves again from where it stood, at the rate it had.
         state.standing = false;
         state.stoodFor = 0.0;
-        state.filter.moveTo(reading, state.scatter.variance, 0.0);
-        state.scatter.restart();
-        state.scatter.add(state.readingTime, reading);
+        jumpTo(reading, 0.0);
+    } else if (step > spreadLimit && std::abs(reading - state.filter.position) > settledLimit) {
+        // A frame longer than a gap is spread over (the program stopped, the machine suspended):
+        // where the stream stands tells more than where the counter has it, off by more than the
+        // filter was off before the frame. The stream jumped there; its rate is not told by it.
+        state.stoodFor = 0.0;
+        jumpTo(reading, 0.0);
     } else {
         state.stoodFor = 0.0;
         takeIn(reading, false);
@@ -386,10 +425,12 @@ double stepTowards(double rate, double span, double counterStep)
     double gap = state.position - (state.stepTime + nominal);
     double share = 1.0 - std::exp(-counterStep / followTime);
     double step;
+    // Beyond the limit the gap is taken at once, the part within it spread as any other; a lead
+    // by standing still, and by as much more as a long frame leaves nothing to spread over.
     if (gap > spreadLimit)
         step = nominal + (gap - spreadLimit) + share * spreadLimit;
     else if (gap < -spreadLimit)
-        step = std::max(0.0, nominal + gap + spreadLimit);
+        step = std::max(0.0, nominal + gap + (1.0 - share) * spreadLimit);
     else
         step = std::max(nominal + share * gap, minimumStepShare * nominal);
     state.stepTime += step;
@@ -418,9 +459,7 @@ double waitForPutStream(double span, double counterStep, unsigned ms)
     }
     // The stream moved: the filter goes on from here, the show to here.
     state.readingTime += counterStep;
-    state.filter.moveTo(reading, state.scatter.variance, 0.0);
-    state.scatter.restart();
-    state.scatter.add(state.readingTime, reading);
+    jumpTo(reading, 0.0);
     state.lastMs = ms;
     state.position = reading;
     double step = std::clamp(reading - state.stepTime, 0.0, state.filter.rate * span);
@@ -456,9 +495,19 @@ double getFrameTime()
         // the steps and the stream is still spread, with the stream's place running on with the
         // counter from where it ended; then the steps are the counter's.
         if (!state.closing) {
-            // The stream ended within this frame: where it stood is the filter's, run on to now.
             state.closing = true;
-            if (!state.standing) state.position = state.filter.position + state.filter.rate * counterStep;
+            // Where it stood at the last reading (the filter's place, or where it stands), run on to
+            // now. A stream that ended within this frame reached its end from there at its rate or,
+            // where it could not have in the frame's time (it stood, then jumped), at the frame's
+            // start; it runs on from there with the counter.
+            double from = state.standing ? state.position : state.filter.position;
+            state.position = state.standing ? from : from + state.filter.rate * counterStep;
+            if (stream().isPlaying()) {
+                double end = streamSeconds(stream().getTime());
+                double toEnd = state.filter.rate > 0.0 ? (end - from) / state.filter.rate : counterStep;
+                if (toEnd < 0.0 || toEnd > counterStep) toEnd = 0.0;
+                state.position = end + (counterStep - toEnd);
+            }
         } else {
             state.position += counterStep;
         }

@@ -231,6 +231,10 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         return [=](double t) { return t < at ? t : t < at + length ? at : t - length; };
     };
     auto steady = [](double rate) { return [=](double t) { return rate * t; }; };
+    // A stream at speed that jumps by `first` at 5 s and by `second` `apart` seconds later.
+    auto jumps = [](double first, double apart, double second) {
+        return [=](double t) { return t < 5.0 ? t : t < 5.0 + apart ? t + first : t + first + second; };
+    };
     // Frame lengths from 1 ms to 1.5 s, the same in every run.
     auto mixedFrames = [](int i, double) {
         constexpr double lengths[] = {0.001, 0.016, 0.3, 0.001, 1.5, 0.05, 0.004, 0.7, 0.033, 1.1, 0.002, 0.1};
@@ -292,6 +296,30 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         {.what = "the show resumed, the stream taken 90 ms later", .position = steady(1.0), .disturbedFrom = 4.0,
          .disturbedUntil = 5.03, .tolerance = 0.005, .resumeAt = 5.03, .takenAfter = 0.09, .settle = 0.5},
         {.what = "a stall of 200 ms right before the end", .position = stall(5.75, 0.2), .disturbedFrom = 5.75,
+         .disturbedUntil = 6.0, .endAt = 6.0},
+        // Two jumps a frame apart are a jump, not a pace; the gap they open is spread.
+        {.what = "+50 ms, then +30 ms a 60th of a second later", .position = jumps(0.05, 1.0 / 60.0, 0.03),
+         .disturbedFrom = 5.0, .disturbedUntil = 5.1, .maxStepShare = 2.0},
+        {.what = "+100 ms, then +100 ms a 60th of a second later", .position = jumps(0.1, 1.0 / 60.0, 0.1),
+         .disturbedFrom = 5.0, .disturbedUntil = 5.1, .maxStepShare = 2.0},
+        {.what = "+50 ms, then +120 ms a 15th of a second later", .position = jumps(0.05, 1.0 / 15.0, 0.12),
+         .disturbedFrom = 5.0, .disturbedUntil = 5.1, .maxStepShare = 2.0},
+        {.what = "+100 ms, then +100 ms a 15th of a second later", .position = jumps(0.1, 1.0 / 15.0, 0.1),
+         .disturbedFrom = 5.0, .disturbedUntil = 5.1, .maxStepShare = 2.0},
+        {.what = "-50 ms, then -50 ms a 60th of a second later", .position = jumps(-0.05, 1.0 / 60.0, -0.05),
+         .disturbedFrom = 5.0, .disturbedUntil = 5.1},
+        {.what = "-50 ms, then -50 ms a 15th of a second later", .position = jumps(-0.05, 1.0 / 15.0, -0.05),
+         .disturbedFrom = 5.0, .disturbedUntil = 5.1},
+        // The program stopped (Ctrl-Z and fg, a machine suspended): the device played out what it
+        // had and stood. The frame after goes to where the stream stands.
+        {.what = "the program stopped for 3.3 s",
+         .position = [](double t) { return t < 5.0 ? t : t < 8.3 ? 5.0 + std::min(t - 5.0, 0.09) : t - 3.21; },
+         .disturbedFrom = 4.99, .disturbedUntil = 8.3,
+         .frameLength = [](int, double t) { return t >= 4.99 && t < 5.05 ? 3.3 : -1.0; }, .settle = 0.0},
+        // The end reached in the frame a stall ends.
+        {.what = "a stand of 0.2 s, then a jump to the end", .position = [](double t) { return t < 5.8 || t >= 6.0 ? t : 5.8; },
+         .disturbedFrom = 5.8, .disturbedUntil = 6.0, .endAt = 6.0},
+        {.what = "a stall that ends in the frame the stream ends", .position = stall(5.8, 0.195), .disturbedFrom = 5.8,
          .disturbedUntil = 6.0, .endAt = 6.0},
         // At 60 frames a second the reading after the jump stands for a frame.
         {.what = "a jump of 40 ms that stands a frame",
