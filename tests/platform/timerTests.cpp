@@ -461,6 +461,10 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         device.late = late;
         return device;
     };
+    auto waitingWhenDry = [](SimulatedDevice device) {
+        device.dryWait = 1024.0 / 44100.0;
+        return device;
+    };
     auto queueTo = [](SimulatedDevice device, int queue) {
         device.queueChangesAt = 4.0;
         device.queueAfter = queue;
@@ -498,6 +502,8 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         {"a queue of four, every pull 5 to 15 ms late", late({4, 1}, lateBetween(0.005, 0.015)), 0.01},
         {"a queue that shrinks from eight to two", queueTo({8, 1}, 2), 0.005, 1.0},
         {"a queue that grows from two to eight", queueTo({2, 1}, 8), 0.005, 1.0},
+        {"a queue of two, stopped for 300 ms, then a buffer's wait before it plays again",
+         waitingWhenDry({2, 1, steady(1.0), 4.0, 0.3}), 0.005, 1.0},
     };
     const std::vector<uint8_t> tone = makeToneMp3(44100 * int(runLength * 1.6));
     streamCounter = &clock;

@@ -317,11 +317,13 @@ void PullModel::follow(const Line& next, Change change, int firstHeld)
         }
     } else {
         // A line that moved moved the queue, and the device played on from where it was last on
-        // the line before, unless the queue would have run dry for that: it stood on the way.
-        // Another pace keeps the queue.
+        // the line before, unless the queue would have run dry for that: it stood on the way and
+        // filled its queue again as it was, or larger where the pulls tell so. (A sound server
+        // waits to fill its buffer before it plays again, which its pulls do not show.) Another
+        // pace keeps the queue.
         double onward = change == Change::moved ? lead + line.at(last.time) - before.at(last.time) : lead;
         young = false;
-        lead = std::max(least, onward);
+        lead = onward >= least ? onward : std::max(least, lead);
     }
     anchored = false;
 }

@@ -132,6 +132,10 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         device.startsAt = until;
         return device;
     };
+    auto waitingWhenDry = [](SimulatedDevice device) {
+        device.dryWait = 1024.0 / 44100.0;
+        return device;
+    };
     auto queueTo = [](SimulatedDevice device, int queue) {
         device.queueChangesAt = 3.0;
         device.queueAfter = queue;
@@ -172,6 +176,10 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         {"a queue of eight, one pull 18 ms late at its start", late({8, 1}, onePullLate(5, 0.018))},
         {"a queue of two, one pull 18 ms late at its start", late({2, 1}, onePullLate(5, 0.018))},
         {"a queue of two, one pull 100 ms late: it runs dry", late({2, 1}, onePullLate(200, 0.1))},
+        // After it stood it fills its queue again as it was, or larger, and may wait a buffer
+        // before it plays again, as a sound server does.
+        {"a queue of two, stopped for 300 ms, then a buffer's wait", waitingWhenDry({2, 1, steady(1.0), 2.0, 0.3}), 2.0, 0.5},
+        {"a queue of two, stopped for 300 ms, a queue of eight after", queueTo({2, 1, steady(1.0), 3.0, 0.3}, 8), 3.0, 0.5},
         {"bursts of four, every tenth 30 ms late", late({0, 4}, [](int pull, double) { return pull % 40 == 7 ? 0.03 : 0.0; })},
         {"a queue of two, every pull 5 to 15 ms late", late({2, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
         {"a queue of four, every pull 5 to 15 ms late", late({4, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
@@ -181,7 +189,7 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         {"no queue, one burst of eight early on", oneBigBurst},
         // It starts to play when its pulls go on; until it is told, it is taken to play from its
         // first pull.
-        {"four pulls, then a wait of 1.7 s", waiting({3, 1}, 1.7), 0.0, 2.0},
+        {"four pulls, then a wait of 1.7 s", waiting({3, 1}, 1.7)},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,8 +214,9 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
             ASSERT_LE(ms, uint32_t(next * 1024 * 1000 / 44100)) << "at " << t; // never ahead of what was pulled
             last = ms;
             // The pace and the queue are known from the third burst on; a device that plays slower
-            // than it was taken to before may have to catch up with where the time stood.
-            bool settling = t < 0.3 || (t >= c.settleFrom && t < c.settleFrom + c.settleFor);
+            // than it was taken to before, or waited to start, may have to catch up with where the
+            // time stood.
+            bool settling = t < c.device.startsAt + 0.3 || (t >= c.settleFrom && t < c.settleFrom + c.settleFor);
             if (bursts >= 3 && !settling) {
                 ASSERT_NEAR(ms * 0.001, c.device.played(t) / 44100.0, c.tolerance) << "at " << t;
             }

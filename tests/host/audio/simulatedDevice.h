@@ -11,7 +11,8 @@
 // may change and the pulls may stop for a while; it then plays out what it holds and stands.
 // Its thread may wake late for a pull (a busy machine): it then pulls back to back until it holds
 // more than its queue again, or, having run dry, plays what it pulls from then. Its queue may
-// change on the way, and it may wait after its first pulls before it starts to play them.
+// change on the way, and it may wait after its first pulls before it starts to play them, or after
+// it ran dry (a sound server that fills its own buffer again).
 struct SimulatedDevice {
     int queue = 0;
     int burst = 1;
@@ -22,8 +23,10 @@ struct SimulatedDevice {
     // The queue from this time on.
     double queueChangesAt = 1e9;
     int queueAfter = 0;
-    // It plays its first pulls from this time on.
+    // It plays its first pulls from this time on, and what it pulls after it ran dry this long
+    // after.
     double startsAt = 0.0;
+    double dryWait = 0.0;
     // The burst at this time takes this many buffers.
     double bigBurstAt = -1.0;
     int bigBurst = 0;
@@ -37,8 +40,13 @@ struct SimulatedDevice {
     void run(double seconds)
     {
         constexpr double buffer = 1024.0 / 44100.0;
-        double now = 0.0, queuedUntil = startsAt;
+        double now = 0.0, queuedUntil = startsAt, playsFrom = startsAt;
         bool big = bigBurstAt >= 0.0;
+        auto ranDry = [&] {
+            if (queuedUntil >= now) return;
+            queuedUntil = now + (pulls.empty() ? 0.0 : dryWait);
+            playsFrom = queuedUntil;
+        };
         while (now < seconds) {
             if (now >= stopAt && now < stopAt + stopFor) {
                 now += buffer;
@@ -47,11 +55,11 @@ struct SimulatedDevice {
             double length = buffer / pace(now);
             int q = now >= queueChangesAt ? queueAfter : queue;
             // What it holds, in buffers: all it pulled before it starts to play.
-            auto holds = [&] { return (queuedUntil - std::max(now, std::min(startsAt, queuedUntil))) / length; };
-            if (queuedUntil < now) queuedUntil = now;
+            auto holds = [&] { return (queuedUntil - std::max(now, std::min(playsFrom, queuedUntil))) / length; };
+            ranDry();
             if (!pulls.empty()) now = std::max(now, queuedUntil - q * length);
             if (late) now += late(int(pulls.size()), now);
-            if (queuedUntil < now) queuedUntil = now;
+            ranDry();
             int n = burst;
             if (big && now >= bigBurstAt) {
                 n = bigBurst;
