@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -53,6 +56,23 @@ String partFilePath(const String& osPath, const String& suffix, bool plainTaken)
     String shortSuffix = String("\\") + suffix;
     int kept = std::min(length, NAME_MAX - shortSuffix.getLength());
     return String(osPath.getText(), start + kept) + shortSuffix;
+}
+
+FILE* createPartFile(const String& path, int& reason)
+{
+    int removal = ::unlink(path.getText()) == 0 ? 0 : errno;
+    int descriptor = ::open(path.getText(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE* handle = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (handle) return handle;
+    reason = errno;
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        ::unlink(path.getText());
+    }
+    // What is still in the way is what the removal could not take, and its reason says why: a
+    // folder, or the file of another owner in a folder that keeps others from removing it.
+    if (reason == EEXIST && removal != 0 && removal != ENOENT) reason = removal;
+    return nullptr;
 }
 
 bool compressMemory(const void* source, int sourceLength, void* destination, int& destinationLength)
@@ -146,9 +166,11 @@ void wFile::open(const String& path, bool write)
         // failed write never replaces the file that was there.
         String target = toOsPath(path, true);
         temporaryPath = memoryMode ? partFilePath(target, ".tmp") : String();
-        handle = std::fopen((memoryMode ? temporaryPath : target).getText(), "wb");
+        // The part file is made anew, so that a link left under its name is not written through.
+        int reason = 0;
+        handle = memoryMode ? createPartFile(temporaryPath, reason) : std::fopen(target.getText(), "wb");
         if (!handle) {
-            int reason = errno;
+            if (!memoryMode) reason = errno;
             // The file named is the one that could not be made, the temporary one for a packed kind.
             fatalError(String("wFile::open - couldn't create:") + (memoryMode ? temporaryPath : path) + ": " +
                        systemReason(reason));

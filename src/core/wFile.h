@@ -41,6 +41,12 @@ String toOsPath(const String& path, bool forWriting);
 // reason. The path is one for the operating system ('/' separators, as toOsPath gives it).
 String partFilePath(const String& osPath, const String& suffix, bool plainTaken = false);
 
+// Makes a part file for writing, anew: whatever stands under the name and is not a folder (a part
+// file left by a run that was killed, a link) goes first, and the file is then made only if the
+// name is free, so that nothing is written through a link into another file. Null when it cannot
+// be made, with the system's reason; a folder under the name is left and gives EISDIR.
+FILE* createPartFile(const String& path, int& reason);
+
 // Packs a block into one zlib stream at level 9. destinationLength goes in as the space
 // available and comes out as the packed length; false when the stream did not fit.
 bool compressMemory(const void* source, int sourceLength, void* destination, int& destinationLength);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
@@ -217,6 +218,53 @@ TEST(wFile, APackedFileWhoseNameNearlyFillsAFolderEntryIsWritten)
         std::string back(9, '\0');
         in.read(back.data(), 9);
         EXPECT_EQ(back, "recording");
+    }
+}
+
+// What stands under a packed file's part name is replaced by a new file, never written through:
+// a link to another file leaves that file as it was, a link to nowhere makes nothing at its
+// target, a part file left by a killed run goes. The file itself is written.
+TEST(wFile, APackedFilesPartFileIsMadeAnewNotThroughALink)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& part, const fs::path& elsewhere)> prepare;
+        bool elsewhereKept;
+    } cases[] = {
+        {"a link to another file",
+         [](const fs::path& part, const fs::path& elsewhere) {
+             std::ofstream(elsewhere) << "another file";
+             fs::create_symlink(elsewhere, part);
+         },
+         true},
+        {"a link to nowhere", [](const fs::path& part, const fs::path& elsewhere) { fs::create_symlink(elsewhere, part); },
+         false},
+        {"a part file left behind",
+         [](const fs::path& part, const fs::path&) { std::ofstream(part) << "left by a killed run"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        TempFolder outside;
+        const fs::path elsewhere = outside.path / "elsewhere";
+        c.prepare(dir.path / "sampleshow.pkd.tmp", elsewhere);
+        CaptureLog log;
+        {
+            wFile out(dir.file("sampleshow.pkd"), true);
+            out.write("container", 9);
+            out.close();
+        }
+        EXPECT_TRUE(log.lines().empty()) << log.joined();
+        EXPECT_EQ(fs::exists(fs::symlink_status(elsewhere)), c.elsewhereKept);
+        if (c.elsewhereKept) {
+            EXPECT_EQ(readAll(elsewhere.c_str()), "another file");
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path / "sampleshow.pkd.tmp")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path / "sampleshow.pkd")));
+        wFile in(dir.file("sampleshow.pkd"), false);
+        std::string back(9, '\0');
+        in.read(back.data(), 9);
+        EXPECT_EQ(back, "container");
     }
 }
 

@@ -415,7 +415,7 @@ TEST(Image, AFailedWriteLeavesNothingBehind)
         {"a folder that is missing", folder.path("missing/frame"), 0,
          "JpegFile :\nCan't open " + folder.path("missing/frame") + ".jpg.part: No such file or directory", ""},
         {"a long name whose part file is a folder", folder.path(longFrame), 0,
-         "JpegFile :\nCan't open " + shortPart + ": File exists", ""},
+         "JpegFile :\nCan't open " + shortPart + ": Is a directory", ""},
         {"a name that is a folder", folder.path("out/folder"), 0,
          "Image::saveJPG - couldn't write:" + folder.path("out/folder") + ".jpg: Is a directory", ""},
         {"a file larger than the system allows", folder.path("out/kept"), 16384,
