@@ -1,6 +1,5 @@
 #include "core/wFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -47,6 +46,11 @@ String toOsPath(const String& path, bool forWriting)
     return result;
 }
 
+namespace {
+// A byte of UTF-8 that goes on a character begun before it.
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+} // namespace
+
 String partFilePath(const String& osPath, const String& suffix, bool plainTaken)
 {
     int start = osPath.getLength();
@@ -54,8 +58,16 @@ String partFilePath(const String& osPath, const String& suffix, bool plainTaken)
     int length = osPath.getLength() - start;
     if (length > NAME_MAX || (!plainTaken && length + suffix.getLength() <= NAME_MAX)) return osPath + suffix;
     String shortSuffix = String("\\") + suffix;
-    int kept = std::min(length, NAME_MAX - shortSuffix.getLength());
-    return String(osPath.getText(), start + kept) + shortSuffix;
+    if (length + shortSuffix.getLength() <= NAME_MAX) return osPath + shortSuffix;
+    // Cut short, the name may be the start of another file's name in the folder too: the hash of
+    // the whole name keeps their part files apart. The cut falls between UTF-8 characters (a
+    // character takes at most three bytes after its first), so the part name shows no broken one.
+    char hash[16];
+    uLong sum = crc32(0L, reinterpret_cast<const Bytef*>(osPath.getText() + start), uInt(length));
+    std::snprintf(hash, sizeof hash, "~%08lx", sum & 0xffffffffUL);
+    int kept = NAME_MAX - shortSuffix.getLength() - int(std::strlen(hash));
+    for (int back = 0; back < 3 && kept > 0 && isContinuationByte(osPath[start + kept]); ++back) --kept;
+    return String(osPath.getText(), start + kept) + hash + shortSuffix;
 }
 
 FILE* createPartFile(const String& path, int& reason)
