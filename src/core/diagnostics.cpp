@@ -3,18 +3,26 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "core/String.h"
 
 namespace {
 
+std::atomic<bool> stderrWithinLine{false};
+
 class StderrSink : public DebugSink {
 public:
     void write(const char* text) override
     {
+        size_t length = std::strlen(text);
+        if (length == 0) return;
+        // Set before the write, which a signal may interrupt part way.
+        stderrWithinLine.store(true);
         std::fputs(text, stderr);
         std::fflush(stderr);
+        stderrWithinLine.store(text[length - 1] != '\n');
     }
 };
 
@@ -37,6 +45,8 @@ void setDebugSink(DebugSink* sink) { currentSink = sink; }
 DebugSink* getDebugSink() { return currentSink ? currentSink : &stderrSink; }
 
 void debugOutput(const char* text) { getDebugSink()->write(text); }
+
+bool standardErrorWithinLine() { return stderrWithinLine.load(); }
 
 void debugLog(const String& message) { debugLog(message.getText()); }
 

@@ -22,6 +22,11 @@ DebugSink* getDebugSink();
 // One raw write to the debug output.
 void debugOutput(const char* text);
 
+// Whether the default debug output, standard error, is within a line: a write to it is under way,
+// or the last one did not end in "\n". Async-signal-safe, so that a line written from a signal
+// handler can start on a line of its own instead of being glued to one cut short.
+bool standardErrorWithinLine();
+
 // A warning: the message, then a separate "\n".
 void debugLog(const String& message);
 void debugLog(const char* message);

@@ -1,10 +1,12 @@
 #include "core/wFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -44,6 +46,11 @@ String toOsPath(const String& path, bool forWriting)
     return result;
 }
 
+namespace {
+// A byte of UTF-8 that goes on a character begun before it.
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+} // namespace
+
 String partFilePath(const String& osPath, const String& suffix, bool plainTaken)
 {
     int start = osPath.getLength();
@@ -51,8 +58,33 @@ String partFilePath(const String& osPath, const String& suffix, bool plainTaken)
     int length = osPath.getLength() - start;
     if (length > NAME_MAX || (!plainTaken && length + suffix.getLength() <= NAME_MAX)) return osPath + suffix;
     String shortSuffix = String("\\") + suffix;
-    int kept = std::min(length, NAME_MAX - shortSuffix.getLength());
-    return String(osPath.getText(), start + kept) + shortSuffix;
+    if (length + shortSuffix.getLength() <= NAME_MAX) return osPath + shortSuffix;
+    // Cut short, the name may be the start of another file's name in the folder too: the hash of
+    // the whole name keeps their part files apart. The cut falls between UTF-8 characters (a
+    // character takes at most three bytes after its first), so the part name shows no broken one.
+    char hash[16];
+    uLong sum = crc32(0L, reinterpret_cast<const Bytef*>(osPath.getText() + start), uInt(length));
+    std::snprintf(hash, sizeof hash, "~%08lx", sum & 0xffffffffUL);
+    int kept = NAME_MAX - shortSuffix.getLength() - int(std::strlen(hash));
+    for (int back = 0; back < 3 && kept > 0 && isContinuationByte(osPath[start + kept]); ++back) --kept;
+    return String(osPath.getText(), start + kept) + hash + shortSuffix;
+}
+
+FILE* createPartFile(const String& path, int& reason)
+{
+    int removal = ::unlink(path.getText()) == 0 ? 0 : errno;
+    int descriptor = ::open(path.getText(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE* handle = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (handle) return handle;
+    reason = errno;
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        ::unlink(path.getText());
+    }
+    // What is still in the way is what the removal could not take, and its reason says why: a
+    // folder, or the file of another owner in a folder that keeps others from removing it.
+    if (reason == EEXIST && removal != 0 && removal != ENOENT) reason = removal;
+    return nullptr;
 }
 
 bool compressMemory(const void* source, int sourceLength, void* destination, int& destinationLength)
@@ -146,9 +178,11 @@ void wFile::open(const String& path, bool write)
         // failed write never replaces the file that was there.
         String target = toOsPath(path, true);
         temporaryPath = memoryMode ? partFilePath(target, ".tmp") : String();
-        handle = std::fopen((memoryMode ? temporaryPath : target).getText(), "wb");
+        // The part file is made anew, so that a link left under its name is not written through.
+        int reason = 0;
+        handle = memoryMode ? createPartFile(temporaryPath, reason) : std::fopen(target.getText(), "wb");
         if (!handle) {
-            int reason = errno;
+            if (!memoryMode) reason = errno;
             // The file named is the one that could not be made, the temporary one for a packed kind.
             fatalError(String("wFile::open - couldn't create:") + (memoryMode ? temporaryPath : path) + ": " +
                        systemReason(reason));

@@ -35,11 +35,19 @@ String toOsPath(const String& path, bool forWriting);
 // The part file a file is written under until it is whole, in the file's own folder so that the
 // rename that gives it the file's name is atomic. It is the path with the suffix ("x.qln.tmp"),
 // unless that does not fit in a folder entry or the caller has that name taken (plainTaken).
-// Then it is the file's name, cut short where need be, with '\' in front of the suffix
-// ("x.qln\.tmp"): the program reads '\' as a separator, so no file it reads has one in its name.
+// Then it is the file's name with '\' in front of the suffix ("x.qln\.tmp"): the program reads
+// '\' as a separator, so no file it reads has one in its name. A name with no room for that is
+// cut short between two UTF-8 characters and takes '~' and eight hex digits of a hash of the
+// whole name before it ("xxx~1a2b3c4d\.tmp"), so that two names that start alike keep apart.
 // A file name that itself does not fit keeps the plain suffix, whose making gives the system's
 // reason. The path is one for the operating system ('/' separators, as toOsPath gives it).
 String partFilePath(const String& osPath, const String& suffix, bool plainTaken = false);
+
+// Makes a part file for writing, anew: whatever stands under the name and is not a folder (a part
+// file left by a run that was killed, a link) goes first, and the file is then made only if the
+// name is free, so that nothing is written through a link into another file. Null when it cannot
+// be made, with the system's reason; a folder under the name is left and gives EISDIR.
+FILE* createPartFile(const String& path, int& reason);
 
 // Packs a block into one zlib stream at level 9. destinationLength goes in as the space
 // available and comes out as the packed length; false when the stream did not fit.

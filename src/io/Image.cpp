@@ -415,13 +415,12 @@ JpegWriteReport Image::writeJPG(const String& name, int quality) const
     // The picture is written beside its file under a name of its own and takes the file's name
     // only once it is whole: whoever reads the files (a video tool reading the frames) finds
     // each one complete or not at all, and a failed write leaves nothing behind. A part file
-    // left by a run that was killed is replaced; "x" makes a new file and follows no link.
+    // left by a run that was killed is replaced by a new one, as is a link, never followed.
     String target = hostPath(fileName, true);
     String part = partFilePath(target, ".part");
-    std::remove(part.getText());
-    FILE* handle = std::fopen(part.getText(), "wbx");
+    int reason = 0;
+    FILE* handle = createPartFile(part, reason);
     if (!handle) {
-        int reason = errno;
         // The file named is the one that could not be made: the part file.
         report.failure = String("JpegFile :\nCan't open ") + part + ": " + systemReason(reason) + "\n";
         return report;

@@ -253,21 +253,19 @@ void wContainer::extractContainer()
         // The entry is written beside its file under a name of its own and takes the file's name
         // only once it is whole and closed: a later run reads the disk before the container, so
         // a failed write, or a run killed part way, must leave the file that stood there as it
-        // was. A part file left by a run that was killed is replaced; "x" makes a new file and
-        // follows no link.
+        // was. A part file left by a run that was killed is replaced by a new one, as is a link,
+        // never followed.
         String target = hostPath(baseDirectory + entryName, true);
         String part = partPath(target, entryName, entryKeys);
-        std::remove(part.getText());
-        FILE* handle = std::fopen(part.getText(), "wbx");
+        int reason = 0;
+        FILE* handle = createPartFile(part, reason);
         if (!handle) {
-            int reason = errno;
             // The file named is the one that could not be made: the part file.
             fatalError(String("wContainer::extractContainer - couldn't create file:") + part + ": " +
                        systemReason(reason));
             continue;
         }
         int size = entry.getSize();
-        int reason = 0;
         bool whole = size == 0 || std::fwrite(entry.getData().data(), 1, size_t(size), handle) == size_t(size);
         if (!whole) reason = errno;
         if (std::fclose(handle) != 0 && whole) {

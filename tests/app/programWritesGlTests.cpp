@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "host/process/hostSignals.h"
 #include "support/programFiles.h"
 #include "support/showProcess.h"
@@ -57,7 +59,7 @@ std::vector<std::string> sampleScenes()
 }
 
 struct LeftBehind {
-    const char* what;
+    std::string what;
     std::function<void(const ProgramFolder&)> prepare;
     std::function<ProgramRunOptions(const ProgramFolder&)> options;
     std::function<void(const ProgramFolder&, const ProgramRun&)> check;
@@ -497,6 +499,35 @@ TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedSc
     const std::string first = scenes.front();
     const std::string last = scenes.back();
     const std::string beforeLast = scenes[scenes.size() - 2];
+    // "Name.WRL" beside something that is not a file under the name the program reads,
+    // "name.wrl": the program takes it for a missing file, and the converter refuses it with the
+    // reason, without waiting on it.
+    auto notAFileUnderTheNameRead = [=](const std::string& what, std::function<void(const fs::path&)> make,
+                                        const std::string& reason) -> LeftBehind {
+        return {"the converter on a VRML file beside " + what + " under the name the program reads",
+                [=](const ProgramFolder& f) {
+                    fs::rename(f / ("data/vrml/" + first + ".wrl"),
+                               f / ("data/vrml/" + capitalised(first) + ".WRL"));
+                    make(f / ("data/vrml/" + first + ".wrl"));
+                },
+                [](const ProgramFolder& f) {
+                    ProgramRunOptions options = convertRun(f);
+                    options.timeLimitSeconds = 120;
+                    return options;
+                },
+                [=](const ProgramFolder& f, const ProgramRun& run) {
+                    EXPECT_EQ(run.exitCode, 1) << tail(run.output);
+                    const std::string vrml = (f / ("data/vrml/" + first + ".wrl")).string();
+                    EXPECT_NE(run.output.find("qlnConvert: couldn't open the VRML scene " + vrml + ": " + reason + "\n"),
+                              std::string::npos)
+                        << tail(run.output);
+                    EXPECT_NE(run.output.find("qlnConvert: not every VRML scene in " + (f / "data/vrml").string() +
+                                              " can be read; nothing converted, no packed scene removed\n"),
+                              std::string::npos)
+                        << tail(run.output);
+                    expectPackedScenesKept(f);
+                }};
+    };
     const std::vector<LeftBehind> cases = {
         {"the converter on VRML files named in capitals, one of them ending in .WRL and changed",
          [=](const ProgramFolder& f) { capitaliseScenes(f, {{last, last + ".WRL"}}); }, convertRun,
@@ -590,26 +621,9 @@ TEST(ProgramWrites, scenesNamedInCapitalsAndUnreadableFoldersKeepNoOlderPackedSc
                  << tail(run.output);
              expectPackedScenesKept(f);
          }},
-        {"the converter on a VRML file beside a folder under the name the program reads",
-         [=](const ProgramFolder& f) {
-             // "Name.WRL" beside a folder "name.wrl": the program reads the folder, which it
-             // takes for a missing file.
-             fs::rename(f / ("data/vrml/" + first + ".wrl"), f / ("data/vrml/" + capitalised(first) + ".WRL"));
-             fs::create_directories(f / ("data/vrml/" + first + ".wrl"));
-         },
-         convertRun,
-         [=](const ProgramFolder& f, const ProgramRun& run) {
-             EXPECT_EQ(run.exitCode, 1) << tail(run.output);
-             const std::string vrml = (f / ("data/vrml/" + first + ".wrl")).string();
-             EXPECT_NE(run.output.find("qlnConvert: couldn't open the VRML scene " + vrml + ": Is a directory\n"),
-                       std::string::npos)
-                 << tail(run.output);
-             EXPECT_NE(run.output.find("qlnConvert: not every VRML scene in " + (f / "data/vrml").string() +
-                                       " can be read; nothing converted, no packed scene removed\n"),
-                       std::string::npos)
-                 << tail(run.output);
-             expectPackedScenesKept(f);
-         }},
+        notAFileUnderTheNameRead("a folder", [](const fs::path& at) { fs::create_directories(at); }, "Is a directory"),
+        notAFileUnderTheNameRead(
+            "a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, "Invalid argument"),
         {"the converter on a VRML folder that cannot be listed",
          [](const ProgramFolder& f) { fs::permissions(f / "data/vrml", fs::perms::none); },
          [](const ProgramFolder& f) {

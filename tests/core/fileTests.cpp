@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -7,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -159,7 +162,8 @@ TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
 {
     TempFolder dir;
     const std::string nearlyFull = std::string(NAME_MAX - 6, 'n') + ".dmo";
-    const std::string shortTemporary = nearlyFull.substr(0, NAME_MAX - 5) + "\\.tmp";
+    const std::string shortTemporary =
+        fs::path(partFilePath(dir.file(nearlyFull.c_str()), ".tmp").getText()).filename().string();
     const std::string tooLong = std::string(NAME_MAX - 3, 't') + ".qln";
     fs::create_directories(dir.path / "folder.txt");
     fs::create_directories(dir.path / "taken.dmo.tmp");
@@ -217,6 +221,134 @@ TEST(wFile, APackedFileWhoseNameNearlyFillsAFolderEntryIsWritten)
         std::string back(9, '\0');
         in.read(back.data(), 9);
         EXPECT_EQ(back, "recording");
+    }
+}
+
+// A part name cut short to fit a folder entry: still in the file's folder, still ending in
+// "\.tmp", cut between UTF-8 characters, and unique to its file where names start alike for
+// longer than the cut.
+TEST(wFile, APartNameCutShortIsItsFilesOwnAndCutBetweenCharacters)
+{
+    const std::string folder = "/show/data/demo/";
+    // Each name differs from the one before it only in its last bytes.
+    const std::string same(NAME_MAX - 6, 'a');
+    // A recording's name of the character over and over, after the start; the starts put the
+    // character at each offset against the cut.
+    auto filledWith = [](const std::string& start, const std::string& character) {
+        std::string name = start;
+        while (name.size() + character.size() <= size_t(NAME_MAX - 4)) name += character;
+        return name + ".dmo";
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"names alike for all but their last bytes", {same + "1.dmo", same + "2.dmo", same + "12.qln", same + ".qln"}},
+        {"two-byte characters", {filledWith("", "\xc3\xa4"), filledWith("x", "\xc3\xa4")}},
+        {"three-byte characters",
+         {filledWith("", "\xe2\x82\xac"), filledWith("x", "\xe2\x82\xac"), filledWith("xx", "\xe2\x82\xac")}},
+        {"four-byte characters",
+         {filledWith("", "\xf0\x9f\x8e\xb5"), filledWith("x", "\xf0\x9f\x8e\xb5"),
+          filledWith("xx", "\xf0\x9f\x8e\xb5"), filledWith("xxx", "\xf0\x9f\x8e\xb5")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> parts;
+        for (const std::string& name : c.names) {
+            ASSERT_LE(name.size(), size_t(NAME_MAX));
+            const std::string part = partFilePath((folder + name).c_str(), ".tmp").getText();
+            ASSERT_EQ(part.rfind(folder, 0), 0u) << part;
+            const std::string file = part.substr(folder.size());
+            EXPECT_EQ(file.find('/'), std::string::npos) << file;
+            EXPECT_LE(file.size(), size_t(NAME_MAX));
+            EXPECT_TRUE(file.ends_with("\\.tmp")) << file;
+            // The name's first bytes up to a whole character, then what marks it as cut.
+            size_t kept = 0;
+            while (kept < file.size() && kept < name.size() && file[kept] == name[kept]) ++kept;
+            EXPECT_GT(kept, size_t(NAME_MAX - 24)) << file;
+            EXPECT_NE(static_cast<unsigned char>(name[kept]) & 0xC0, 0x80) << "cut within a character: " << file;
+            for (const std::string& other : parts) EXPECT_NE(file, other);
+            parts.push_back(file);
+        }
+    }
+    // A name that fits with the plain suffix, or with '\' before it, is not cut.
+    EXPECT_EQ(std::string(partFilePath((folder + "x.dmo").c_str(), ".tmp").getText()), folder + "x.dmo.tmp");
+    EXPECT_EQ(std::string(partFilePath((folder + "x.dmo").c_str(), ".tmp", true).getText()), folder + "x.dmo\\.tmp");
+}
+
+// Two recordings whose names start alike for longer than the part name keeps, written at once:
+// each file holds its own content, and no part file is left.
+TEST(wFile, PackedFilesWhoseNamesStartAlikeAreWrittenApart)
+{
+    TempFolder dir;
+    const std::string first = std::string(NAME_MAX - 5, 'n') + "1.dmo";
+    const std::string second = std::string(NAME_MAX - 5, 'n') + "2.dmo";
+    CaptureLog log;
+    {
+        wFile one(dir.file(first.c_str()), true);
+        wFile two(dir.file(second.c_str()), true);
+        one.write("first recording", 15);
+        two.write("second", 6);
+        one.close();
+        two.close();
+    }
+    EXPECT_TRUE(log.lines().empty()) << log.joined();
+    for (const auto& [name, content] : {std::pair{first, "first recording"}, std::pair{second, "second"}}) {
+        wFile in(dir.file(name.c_str()), false);
+        std::string back(size_t(in.size(true)), '\0');
+        in.read(back.data(), int(back.size()));
+        EXPECT_EQ(back, content) << name.substr(NAME_MAX - 8);
+    }
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir.path)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{first, second}));
+}
+
+// What stands under a packed file's part name is replaced by a new file, never written through:
+// a link to another file leaves that file as it was, a link to nowhere makes nothing at its
+// target, a part file left by a killed run goes. The file itself is written.
+TEST(wFile, APackedFilesPartFileIsMadeAnewNotThroughALink)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& part, const fs::path& elsewhere)> prepare;
+        bool elsewhereKept;
+    } cases[] = {
+        {"a link to another file",
+         [](const fs::path& part, const fs::path& elsewhere) {
+             std::ofstream(elsewhere) << "another file";
+             fs::create_symlink(elsewhere, part);
+         },
+         true},
+        {"a link to nowhere", [](const fs::path& part, const fs::path& elsewhere) { fs::create_symlink(elsewhere, part); },
+         false},
+        {"a part file left behind",
+         [](const fs::path& part, const fs::path&) { std::ofstream(part) << "left by a killed run"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        TempFolder outside;
+        const fs::path elsewhere = outside.path / "elsewhere";
+        c.prepare(dir.path / "sampleshow.pkd.tmp", elsewhere);
+        CaptureLog log;
+        {
+            wFile out(dir.file("sampleshow.pkd"), true);
+            out.write("container", 9);
+            out.close();
+        }
+        EXPECT_TRUE(log.lines().empty()) << log.joined();
+        EXPECT_EQ(fs::exists(fs::symlink_status(elsewhere)), c.elsewhereKept);
+        if (c.elsewhereKept) {
+            EXPECT_EQ(readAll(elsewhere.c_str()), "another file");
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path / "sampleshow.pkd.tmp")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path / "sampleshow.pkd")));
+        wFile in(dir.file("sampleshow.pkd"), false);
+        std::string back(9, '\0');
+        in.read(back.data(), 9);
+        EXPECT_EQ(back, "container");
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 
+#include "core/wFile.h"
 #include "io/Image.h"
 #include "ioTestSupport.h"
 #include "support/captureLog.h"
@@ -402,7 +403,7 @@ TEST(Image, AFailedWriteLeavesNothingBehind)
     // A frame file name of NAME_MAX - 1 bytes, whose shorter part name a folder that is not empty
     // takes.
     const std::string longFrame = "out/" + std::string(NAME_MAX - 5, 'f');
-    const std::string shortPart = folder.path("out/" + std::string(NAME_MAX - 6, 'f') + "\\.part");
+    const std::string shortPart = partFilePath(folder.path(longFrame + ".jpg").c_str(), ".part").getText();
     std::filesystem::create_directories(shortPart + "/inside");
     struct Case {
         const char* what;
@@ -415,7 +416,7 @@ TEST(Image, AFailedWriteLeavesNothingBehind)
         {"a folder that is missing", folder.path("missing/frame"), 0,
          "JpegFile :\nCan't open " + folder.path("missing/frame") + ".jpg.part: No such file or directory", ""},
         {"a long name whose part file is a folder", folder.path(longFrame), 0,
-         "JpegFile :\nCan't open " + shortPart + ": File exists", ""},
+         "JpegFile :\nCan't open " + shortPart + ": Is a directory", ""},
         {"a name that is a folder", folder.path("out/folder"), 0,
          "Image::saveJPG - couldn't write:" + folder.path("out/folder") + ".jpg: Is a directory", ""},
         {"a file larger than the system allows", folder.path("out/kept"), 16384,

@@ -19,10 +19,11 @@ constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t runWorkDone = 0;
 
 // The one line of an end at once, made up before any signal comes: the handler only writes it.
+// It starts with the "\n" that ends a line cut short, which is left out when none is.
 const char* endedAtOnceLine(int signalNumber)
 {
-#define SHOW_AT_ONCE_LINE(name)                                                                                   \
-    "WinMain - stopped at once by a second stop signal (" name "): what was not yet written is lost, the frames " \
+#define SHOW_AT_ONCE_LINE(name)                                                                                     \
+    "\nWinMain - stopped at once by a second stop signal (" name "): what was not yet written is lost, the frames " \
     "written are whole\n"
     switch (signalNumber) {
     case SIGINT: return SHOW_AT_ONCE_LINE("SIGINT");
@@ -61,7 +62,8 @@ void writeWithoutWaiting(const char* line)
 // raise to end the process here rather than after the handler returns.
 void endAtOnce(int signalNumber)
 {
-    writeWithoutWaiting(endedAtOnceLine(signalNumber));
+    const char* line = endedAtOnceLine(signalNumber);
+    writeWithoutWaiting(standardErrorWithinLine() ? line : line + 1);
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

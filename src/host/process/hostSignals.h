@@ -16,7 +16,8 @@
 // passes its hang-up on, and the system sends another when the shell ends), a service stop or a
 // closing session can send one after SIGTERM, and one pending together with SIGINT or SIGTERM is
 // delivered before it (the lowest-numbered signal comes first). The run then ends in order, by
-// the SIGINT or SIGTERM when one came, else by the SIGHUP.
+// the SIGINT or SIGTERM when one came, else by the SIGHUP. The line of an end at once is a line
+// of its own: a "\n" goes before it where the debug output on standard error was within a line.
 
 // A write to a pipe whose reader has gone (`show 2>&1 | tee run.log`, where a Ctrl-C ends tee
 // first) fails instead of ending the process by SIGPIPE: the line is lost, the run ends in order

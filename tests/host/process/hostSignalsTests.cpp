@@ -127,15 +127,26 @@ TEST_F(HostSignals, AHangUpNeverMakesASignalNow)
 // The line of an end at once goes to standard error only when it can be written there at once:
 // into a pipe that nobody reads and that is full (a stalled log reader, a pager that stays at its
 // first page) it is dropped, and the process ends all the same. Standard error is left blocking,
-// as it was, for the others that share it (the shell whose terminal it is).
+// as it was, for the others that share it (the shell whose terminal it is). Written, the line is
+// one of its own, also after debug output that was cut within a line.
 TEST_F(HostSignals, AnEndAtOnceNeverWaitsForStandardError)
 {
-    for (bool full : {false, true}) {
-        SCOPED_TRACE(full ? "into a full pipe" : "into a pipe with room");
+    struct Case {
+        const char* what;
+        bool full;
+        const char* before; // debug output written before the signals
+        std::string expected;
+    };
+    const std::string line = "WinMain - stopped at once by a second stop signal (SIGINT)";
+    for (const Case& c : {Case{"into a pipe with room", false, "", line},
+                          Case{"after a whole line", false, "a whole line\n", "a whole line\n" + line},
+                          Case{"after a line cut short", false, "a line cut", "a line cut\n" + line},
+                          Case{"into a full pipe", true, "", ""}}) {
+        SCOPED_TRACE(c.what);
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         size_t filled = 0;
-        if (full) {
+        if (c.full) {
             fcntl(ends[1], F_SETFL, O_NONBLOCK);
             std::vector<char> bytes(4096, 'x');
             ssize_t wrote = 0;
@@ -148,6 +159,8 @@ TEST_F(HostSignals, AnEndAtOnceNeverWaitsForStandardError)
             // A handler that waits in its write is ended by the alarm instead.
             alarm(60);
             dup2(ends[1], STDERR_FILENO);
+            setDebugSink(nullptr);
+            debugOutput(c.before);
             installStopSignalHandlers();
             std::raise(SIGINT);
             std::raise(SIGINT);
@@ -164,10 +177,10 @@ TEST_F(HostSignals, AnEndAtOnceNeverWaitsForStandardError)
         ssize_t got = 0;
         while ((got = read(ends[0], bytes, sizeof bytes)) > 0) written.append(bytes, size_t(got));
         close(ends[0]);
-        if (full)
+        if (c.full)
             EXPECT_EQ(written, std::string(filled, 'x'));
         else
-            EXPECT_EQ(written.find("WinMain - stopped at once by a second stop signal (SIGINT)"), 0u) << written;
+            EXPECT_EQ(written.substr(0, c.expected.size()), c.expected);
     }
 }
 
