@@ -201,17 +201,22 @@ void wFile::openForReading(const String& path)
     const Array<uint8_t>* entry = fileServices().findInContainer ? fileServices().findInContainer(path) : nullptr;
     if (!entry) debugLog(String(packed ? "NotFoundContainerFile2" : "NotFoundContainerFile1") + path);
 
-    handle = std::fopen(toOsPath(path, false).getText(), "rb");
-    int reason = handle ? 0 : errno;
+    // A folder opens for reading too, but holds no content, and a FIFO or a device would hold the
+    // run in its open or its reads: all but a regular file count as missing. The open does not
+    // wait; the reads of the file do.
+    int fd = ::open(toOsPath(path, false).getText(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int reason = fd >= 0 ? 0 : errno;
     struct stat info;
-    // A folder opens for reading too, but holds no content: it counts as missing.
-    if (handle) {
-        bool known = fstat(fileno(handle), &info) == 0;
+    if (fd >= 0) {
+        bool known = fstat(fd, &info) == 0;
         if (!known || !S_ISREG(info.st_mode)) {
             reason = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-            std::fclose(handle);
-            handle = nullptr;
+        } else {
+            int flags = fcntl(fd, F_GETFL);
+            if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || !(handle = fdopen(fd, "rb")))
+                reason = errno;
         }
+        if (!handle) ::close(fd);
     }
     if (handle) {
         opened = true;

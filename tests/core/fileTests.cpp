@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -155,7 +156,8 @@ TEST(wFile, FailuresAreReported)
 }
 
 // A file that cannot be made or read is named with the system's reason: a missing folder, a
-// folder in the file's place, a file in the folder's place, a name longer than a folder entry.
+// folder or a FIFO in the file's place, a file in the folder's place, a name longer than a folder
+// entry.
 // Making one is a fatal report. A packed file is made as the temporary file beside it, which is
 // the file named; for a name that leaves no room for ".tmp" that is the shorter one.
 TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
@@ -169,6 +171,7 @@ TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
     fs::create_directories(dir.path / "taken.dmo.tmp");
     fs::create_directories(dir.path / shortTemporary);
     std::ofstream((dir.path / "plain").c_str()) << "a file";
+    ASSERT_EQ(mkfifo((dir.path / "fifo.txt").c_str(), 0600), 0);
     struct Case {
         std::string name;
         bool write;
@@ -186,6 +189,7 @@ TEST(wFile, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
          "No such file or directory"},
         {"notes.txt", false, "wFile::open - error not known1:", "notes.txt", "No such file or directory"},
         {"folder.txt", false, "wFile::open - error not known1:", "folder.txt", "Is a directory"},
+        {"fifo.txt", false, "wFile::open - error not known1:", "fifo.txt", "Invalid argument"},
         {"plain/x.txt", false, "wFile::open - error not known1:", "plain/x.txt", "Not a directory"},
     };
     for (const Case& c : cases) {
