@@ -50,6 +50,17 @@ bool onlyDriversWithoutServer()
     });
 }
 
+// A server that took the connection and does not answer holds every client of libpulse until
+// libpulse's reply deadline, half a minute. Not only SDL's own driver for it: ALSA's default
+// device is routed to the server by ALSA's plugin whenever the server's socket takes a
+// connection, so SDL's ALSA output would wait as long. This process's libpulse clients, ALSA's
+// plugin among them, are pointed for the rest of the run at an address no server can have
+// (a path under a file), where each fails at once as without a server: ALSA's default device is
+// then the one it is without a server, and the run goes on as it would without one. Only this
+// process's environment changes, never the server or the system's configuration, and the
+// program starts no other programs that would inherit it.
+void keepClientsFromServer() { setenv("PULSE_SERVER", "unix:/dev/null/no-sound-server", 1); }
+
 } // namespace
 
 AudioOutput::AudioOutput() = default;
@@ -85,6 +96,7 @@ int AudioOutput::serverOutputs()
             String name = PulseOutput::probeServerName(&stalled, &sinkless);
             if (PulseOutput::allowed()) serverName = name;
             serverAvoided = stalled || sinkless;
+            if (stalled) keepClientsFromServer();
             if (serverAvoided && !audioInitialised) avoidSdlServerDriver();
         }
     }

@@ -422,14 +422,17 @@ TEST_F(PulseOutputTest, AServerWithNoSinkKeepsSdlFromItsOwnDriverForIt)
 // A server left alone, one with no sink or one that takes the connection and never answers, is
 // reached by no output: SDL's own driver for it (which falls over the one and waits half a minute
 // for the other) is neither chosen nor listed, also where the entries are SDL's drivers because it
-// cannot start those named.
+// cannot start those named, and SDL's ALSA output, whose default device ALSA's plugin routes to
+// the server, does not wait for it either. The stopped server costs the probe's short deadline;
+// libpulse's own deadline for an answer is half a minute.
 TEST_F(PulseOutputTest, AServerWithNoSinkOrStoppedIsReachedByNoOutput)
 {
     struct Case {
         bool sink;
         bool stopped;
         const char* driver;
-    } cases[] = {{false, false, "nonsense"}, {false, false, "pulseaudio"}};
+    } cases[] = {{true, true, nullptr}, {true, true, "alsa"}, {true, true, "nonsense"}, {false, false, "nonsense"},
+                 {false, false, "pulseaudio"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sink ? "" : "no sink, ") + (c.stopped ? "stopped, " : "") +
                      (c.driver ? c.driver : "SDL_AUDIODRIVER unset"));
