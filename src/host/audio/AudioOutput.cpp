@@ -237,6 +237,8 @@ bool AudioOutput::isOpen() const { return device != 0 || server != nullptr; }
 
 bool AudioOutput::isLost() const { return server && server->lost(); }
 
+bool AudioOutput::isServerGone() const { return server && server->serverGone(); }
+
 void AudioOutput::close()
 {
     // The stream stops asking the server before the server's output goes.

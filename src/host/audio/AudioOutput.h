@@ -29,9 +29,11 @@ public:
     bool open(int index);
     void close();
     bool isOpen() const;
-    // The sound server that plays went away during the run (or failed the stream): nothing is
-    // heard any more.
+    // The sound server that plays went away during the run, or ended the stream: nothing is heard
+    // any more.
     bool isLost() const;
+    // Lost because the server itself went away, not only the stream.
+    bool isServerGone() const;
 
     // The stream the callback pulls; null gives silence. Returns once a running callback has
     // finished, so the previous stream is no longer touched afterwards.
