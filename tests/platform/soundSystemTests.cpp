@@ -177,7 +177,9 @@ TEST_F(SoundSystemTest, AServerThatGoesAwayOrEndsTheStreamIsReportedOnceAndSound
         {"the stream killed", [](PulseServer& server) { return server.endStreams(PulseServer::StreamEnd::killed); },
          endedStream},
     };
-    ScopedEnv anyDriver("SDL_AUDIODRIVER", nullptr);
+    // The server output is offered; SDL's own driver for the server, which leaks operations of
+    // libpulse at each change of the server's sink, stays out (see the audio tests).
+    ScopedEnv anyDriver("SDL_AUDIODRIVER", "pipewire,dummy");
     writeFile("track.mp3", makeToneMp3(44100 * 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

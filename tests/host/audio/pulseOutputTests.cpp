@@ -169,8 +169,11 @@ protected:
         if (!PulseServer::available()) GTEST_SKIP() << "no pulseaudio binary";
     }
 
-    // SDL is not told to use a driver of its own, so the server output is offered.
-    ScopedEnv anyDriver{"SDL_AUDIODRIVER", nullptr};
+    // SDL is told to try pipewire first, so the server output is offered, and plays on its dummy
+    // where no PipeWire runs. SDL's own driver for the server stays out of the tests that play
+    // through the server: it leaks two operations of libpulse at each change of the server's
+    // sink, which the leak checker would report.
+    ScopedEnv anyDriver{"SDL_AUDIODRIVER", "pipewire,dummy"};
     // libpulse's default buffers: long ones asked for by the environment let the sink take back
     // what it had already given the monitor when the stream starts, so the recording would miss
     // the stream's first frames.
