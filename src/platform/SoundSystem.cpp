@@ -125,7 +125,10 @@ bool SoundSystem::isPlaying() { return !outputLost() && !soundOff && streamOpen 
 bool SoundSystem::outputLost()
 {
     if (soundOff || !output.isLost()) return false;
-    debugLog("SoundSystem::outputLost - the sound server went away, sound is off for the rest of the run");
+    if (output.isServerGone())
+        debugLog("SoundSystem::outputLost - the sound server went away, sound is off for the rest of the run");
+    else
+        debugLog("SoundSystem::outputLost - the sound server ended the stream, sound is off for the rest of the run");
     close();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "host/audio/mp3Fixture.h"
@@ -154,42 +155,63 @@ TEST_F(SoundSystemPlaying, VolumeMapsZeroToOneOntoTheClampedLevel)
     }
 }
 
-// A sound server that goes away mid-run: one report, then sound is off as if it had never been
-// on, and nothing waits for the server. A player of its own, so that its output asks for the
-// server afresh.
-TEST_F(SoundSystemTest, AServerThatGoesAwayIsReportedOnceAndSoundIsOffFromThen)
+// A sound server that goes away mid-run, or that stays up and ends the stream: one report that
+// names which, then sound is off as if it had never been on, and nothing waits for the server. A
+// player of its own, so that its output asks for the server afresh.
+TEST_F(SoundSystemTest, AServerThatGoesAwayOrEndsTheStreamIsReportedOnceAndSoundIsOffFromThen)
 {
     if (!PulseServer::available()) GTEST_SKIP() << "no pulseaudio binary";
-    PulseServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ScopedEnv anyDriver("SDL_AUDIODRIVER", nullptr);
-    CaptureLog log;
-    SoundSystem sound;
-    sound.init();
-    ASSERT_TRUE(std::string(sound.getDriverName(1).getText()).rfind("Sound server: ", 0) == 0);
-    sound.initSetSoundDriver(1);
-    ASSERT_FALSE(sound.isSoundOff()) << log.joined();
+    const std::string wentAway =
+        "SoundSystem::outputLost - the sound server went away, sound is off for the rest of the run";
+    const std::string endedStream =
+        "SoundSystem::outputLost - the sound server ended the stream, sound is off for the rest of the run";
+    struct Case {
+        const char* what;
+        bool (*end)(PulseServer&);
+        const std::string& report;
+    } cases[] = {
+        {"killed", [](PulseServer& server) { server.kill(); return true; }, wentAway},
+        {"ended", [](PulseServer& server) { server.terminate(); return true; }, wentAway},
+        {"its sink unloaded", [](PulseServer& server) { return server.endStreams(PulseServer::StreamEnd::sinkUnloaded); },
+         endedStream},
+        {"the stream killed", [](PulseServer& server) { return server.endStreams(PulseServer::StreamEnd::killed); },
+         endedStream},
+    };
+    // The server output is offered; SDL's own driver for the server, which leaks operations of
+    // libpulse at each change of the server's sink, stays out (see the audio tests).
+    ScopedEnv anyDriver("SDL_AUDIODRIVER", "pipewire,dummy");
     writeFile("track.mp3", makeToneMp3(44100 * 3));
-    sound.setMP3Source("track", false);
-    sound.play();
-    auto until = std::chrono::steady_clock::now() + 60s;
-    while (sound.getTime() < 200 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
-    ASSERT_GE(sound.getTime(), 200u) << server.log();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PulseServer server;
+        ASSERT_TRUE(server.start()) << server.log();
+        CaptureLog log;
+        SoundSystem sound;
+        sound.init();
+        ASSERT_TRUE(std::string(sound.getDriverName(1).getText()).rfind("Sound server: ", 0) == 0);
+        sound.initSetSoundDriver(1);
+        ASSERT_FALSE(sound.isSoundOff()) << log.joined();
+        sound.setMP3Source("track", false);
+        sound.play();
+        auto until = std::chrono::steady_clock::now() + 60s;
+        while (sound.getTime() < 200 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+        ASSERT_GE(sound.getTime(), 200u) << server.log();
 
-    server.kill();
-    until = std::chrono::steady_clock::now() + 60s;
-    while (sound.isPlaying() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
-    EXPECT_FALSE(sound.isPlaying());
-    EXPECT_EQ(sound.getTime(), 0u);
-    EXPECT_FALSE(sound.hasEnded());
-    EXPECT_TRUE(sound.isSoundOff());
-    sound.play();
-    sound.setPaused(true);
-    EXPECT_FALSE(sound.isPlaying());
-    EXPECT_EQ(log.count("SoundSystem::outputLost - the sound server went away, sound is off for the rest of the run"), 1)
-        << log.joined();
-    EXPECT_FALSE(log.quit());
-    sound.close();
+        ASSERT_TRUE(c.end(server)) << server.log();
+        until = std::chrono::steady_clock::now() + 60s;
+        while (sound.isPlaying() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+        EXPECT_FALSE(sound.isPlaying());
+        EXPECT_EQ(sound.getTime(), 0u);
+        EXPECT_FALSE(sound.hasEnded());
+        EXPECT_TRUE(sound.isSoundOff());
+        sound.play();
+        sound.setPaused(true);
+        EXPECT_FALSE(sound.isPlaying());
+        EXPECT_EQ(log.count(c.report), 1) << log.joined();
+        EXPECT_EQ(log.count("SoundSystem::outputLost"), 1) << log.joined();
+        EXPECT_FALSE(log.quit());
+        sound.close();
+    }
 }
 
 } // namespace

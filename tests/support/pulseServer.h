@@ -4,8 +4,9 @@
 // what is played reaches its monitor unresampled), a socket that takes anonymous clients, all in
 // a temporary folder that is the server's HOME and XDG_RUNTIME_DIR too (so that, as root, it
 // writes nothing anywhere else). While it lives, PULSE_SERVER points this process's clients at
-// it. The test starts it, may stop (SIGSTOP), continue or kill it, and it is ended and its folder
-// removed at the end. Needs the `pulseaudio` binary (Debian's pulseaudio package).
+// it. The test starts it, may stop (SIGSTOP), continue, end or kill it, or have it end its
+// streams, and it is ended and its folder removed at the end. Needs the `pulseaudio` binary
+// (Debian's pulseaudio package); the test links libpulse.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pulse/pulseaudio.h>
 
 extern char** environ;
 
@@ -151,6 +154,84 @@ public:
     void resume() { signal(SIGCONT); }
     // Ends the server at once, as a crash or a kill does: its socket is left behind, unanswered.
     void kill() { end(SIGKILL); }
+    // Ends the server as a service stop does: it closes its connections on its way out.
+    void terminate() { end(SIGTERM); }
+
+    // Has the server end the playback streams on it while it stays up, as a user's mixer does:
+    // each stream killed, or the sink they play on unloaded. True once the server has done so.
+    enum class StreamEnd { killed, sinkUnloaded };
+    bool endStreams(StreamEnd how) const
+    {
+        struct Asked {
+            std::vector<uint32_t> indices;
+            bool listed = false;
+            int pending = 0;
+            bool refused = false;
+        } asked;
+        pa_mainloop* loop = pa_mainloop_new();
+        pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "test control");
+        bool ok = pa_context_connect(context, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0;
+        // Runs the loop until done() holds; the limit only guards against a server that never
+        // answers.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto runUntil = [&](auto done) {
+            while (ok && !done()) {
+                ok = PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && std::chrono::steady_clock::now() < until;
+                pa_mainloop_iterate(loop, 0, nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        runUntil([&] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
+        auto finished = [](pa_context*, int success, void* user) {
+            auto* a = static_cast<Asked*>(user);
+            --a->pending;
+            a->refused = a->refused || !success;
+        };
+        pa_operation* listing = nullptr;
+        if (ok && how == StreamEnd::killed) {
+            listing = pa_context_get_sink_input_info_list(
+                context,
+                [](pa_context*, const pa_sink_input_info* info, int eol, void* user) {
+                    auto* a = static_cast<Asked*>(user);
+                    if (eol)
+                        a->listed = true;
+                    else if (info)
+                        a->indices.push_back(info->index);
+                },
+                &asked);
+        } else if (ok) {
+            listing = pa_context_get_module_info_list(
+                context,
+                [](pa_context*, const pa_module_info* info, int eol, void* user) {
+                    auto* a = static_cast<Asked*>(user);
+                    if (eol)
+                        a->listed = true;
+                    else if (info && info->name && std::strcmp(info->name, "module-null-sink") == 0)
+                        a->indices.push_back(info->index);
+                },
+                &asked);
+        }
+        ok = ok && listing;
+        runUntil([&] { return asked.listed; });
+        if (listing) pa_operation_unref(listing);
+        ok = ok && !asked.indices.empty();
+        for (uint32_t index : asked.indices) {
+            if (!ok) break;
+            pa_operation* ending = how == StreamEnd::killed ? pa_context_kill_sink_input(context, index, finished, &asked)
+                                                            : pa_context_unload_module(context, index, finished, &asked);
+            ok = ending != nullptr;
+            if (ending) {
+                ++asked.pending;
+                pa_operation_unref(ending);
+            }
+        }
+        runUntil([&] { return asked.pending == 0; });
+        ok = ok && !asked.refused;
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        pa_mainloop_free(loop);
+        return ok;
+    }
 
     // What the server wrote, for a failure's message.
     std::string log() const

@@ -13,6 +13,56 @@
 #include "host/audio/Mp3Stream.h"
 #include "host/audio/PulseOutput.h"
 
+namespace {
+
+std::string lowered(const char* text)
+{
+    std::string lower = text ? text : "";
+    for (char& c : lower) c = char(std::tolower((unsigned char)c));
+    return lower;
+}
+
+bool isServerDriver(const char* name) { return lowered(name) == "pulseaudio"; }
+
+// The drivers SDL_AUDIODRIVER names, in its order; empty when it is unset or empty.
+std::vector<std::string> namedDrivers()
+{
+    const char* named = std::getenv("SDL_AUDIODRIVER");
+    std::vector<std::string> names;
+    if (!named || !*named) return names;
+    std::string list = named;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(',', start), list.size());
+        names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// SDL_AUDIODRIVER names only the dummy and the disk writer (the tests' and tools' drivers), which
+// reach no sound server: such a run needs no answer from one.
+bool onlyDriversWithoutServer()
+{
+    std::vector<std::string> names = namedDrivers();
+    return !names.empty() && std::all_of(names.begin(), names.end(), [](const std::string& name) {
+        std::string lower = lowered(name.c_str());
+        return lower == "dummy" || lower == "disk";
+    });
+}
+
+// A server that took the connection and does not answer holds every client of libpulse until
+// libpulse's reply deadline, half a minute. Not only SDL's own driver for it: ALSA's default
+// device is routed to the server by ALSA's plugin whenever the server's socket takes a
+// connection, so SDL's ALSA output would wait as long. This process's libpulse clients, ALSA's
+// plugin among them, are pointed for the rest of the run at an address no server can have
+// (a path under a file), where each fails at once as without a server: ALSA's default device is
+// then the one it is without a server, and the run goes on as it would without one. Only this
+// process's environment changes, never the server or the system's configuration, and the
+// program starts no other programs that would inherit it.
+void keepClientsFromServer() { setenv("PULSE_SERVER", "unix:/dev/null/no-sound-server", 1); }
+
+} // namespace
+
 AudioOutput::AudioOutput() = default;
 
 AudioOutput::~AudioOutput()
@@ -39,9 +89,16 @@ int AudioOutput::serverOutputs()
     // is read, and the list must not change under the set-up dialog.
     if (!serverProbed) {
         serverProbed = true;
-        bool stalled = false, sinkless = false;
-        if (PulseOutput::allowed()) serverName = PulseOutput::probeServerName(&stalled, &sinkless);
-        if ((stalled || sinkless) && !audioInitialised) avoidSdlServerDriver();
+        // The server is asked also where SDL alone plays: SDL's own driver for the server, started
+        // by SDL's choice or as a listed driver, meets the same server.
+        if (!onlyDriversWithoutServer()) {
+            bool stalled = false, sinkless = false;
+            String name = PulseOutput::probeServerName(&stalled, &sinkless);
+            if (PulseOutput::allowed()) serverName = name;
+            serverAvoided = stalled || sinkless;
+            if (stalled) keepClientsFromServer();
+            if (serverAvoided && !audioInitialised) avoidSdlServerDriver();
+        }
     }
     return serverName.isEmpty() ? 0 : 1;
 }
@@ -52,16 +109,8 @@ void AudioOutput::avoidSdlServerDriver()
     // one with no sink at all. It is left out of SDL's choice: out of the drivers named, or, where
     // none are, out of all but those that play only when named (the dummy and the disk writer).
     // Where it was the only one named, SDL starts none.
-    const char* named = std::getenv("SDL_AUDIODRIVER");
-    std::vector<std::string> choice;
-    if (named && *named) {
-        std::string list = named;
-        for (size_t start = 0; start <= list.size();) {
-            size_t end = std::min(list.find(',', start), list.size());
-            choice.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-    } else {
+    std::vector<std::string> choice = namedDrivers();
+    if (choice.empty()) {
         for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
             std::string name = SDL_GetAudioDriver(i) ? SDL_GetAudioDriver(i) : "";
             if (name != "dummy" && name != "disk") choice.push_back(name);
@@ -69,25 +118,42 @@ void AudioOutput::avoidSdlServerDriver()
     }
     sdlDrivers.clear();
     for (std::string& name : choice) {
-        std::string lower = name;
-        for (char& c : lower) c = char(std::tolower((unsigned char)c));
-        if (name.empty() || lower == "pulseaudio") continue;
+        if (name.empty() || isServerDriver(name.c_str())) continue;
         sdlDrivers += (sdlDrivers.empty() ? "" : ",") + name;
     }
     if (sdlDrivers.empty()) sdlDrivers = "none";
     initAudio();
 }
 
+const char* AudioOutput::listedDriver(int index)
+{
+    // SDL's driver for a server left alone is not offered either: started by name it would meet
+    // that server all the same.
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* name = SDL_GetAudioDriver(i);
+        if (!name || (serverAvoided && isServerDriver(name))) continue;
+        if (index-- == 0) return name;
+    }
+    return nullptr;
+}
+
+int AudioOutput::listedDriverCount()
+{
+    int count = 0;
+    while (listedDriver(count)) ++count;
+    return count;
+}
+
 int AudioOutput::sdlCount()
 {
-    if (listsDrivers()) return SDL_GetNumAudioDrivers();
+    if (listsDrivers()) return listedDriverCount();
     return SDL_GetNumAudioDevices(0);
 }
 
 String AudioOutput::sdlName(int index)
 {
     if (index < 0 || index >= sdlCount()) return String();
-    const char* name = listsDrivers() ? SDL_GetAudioDriver(index) : SDL_GetAudioDeviceName(index, 0);
+    const char* name = listsDrivers() ? listedDriver(index) : SDL_GetAudioDeviceName(index, 0);
     return String(name ? name : "");
 }
 
@@ -139,7 +205,7 @@ bool AudioOutput::openSdl(int index)
     const char* deviceName = nullptr;
     if (listsDrivers()) {
         // Without a device list the entries are drivers: start that driver, open its default.
-        const char* driver = SDL_GetAudioDriver(index);
+        const char* driver = listedDriver(index);
         if (!driver || SDL_AudioInit(driver) != 0) return false;
     } else {
         deviceName = SDL_GetAudioDeviceName(index, 0);
@@ -170,6 +236,8 @@ bool AudioOutput::openSdlDefault()
 bool AudioOutput::isOpen() const { return device != 0 || server != nullptr; }
 
 bool AudioOutput::isLost() const { return server && server->lost(); }
+
+bool AudioOutput::isServerGone() const { return server && server->serverGone(); }
 
 void AudioOutput::close()
 {

@@ -29,9 +29,11 @@ public:
     bool open(int index);
     void close();
     bool isOpen() const;
-    // The sound server that plays went away during the run (or failed the stream): nothing is
-    // heard any more.
+    // The sound server that plays went away during the run, or ended the stream: nothing is heard
+    // any more.
     bool isLost() const;
+    // Lost because the server itself went away, not only the stream.
+    bool isServerGone() const;
 
     // The stream the callback pulls; null gives silence. Returns once a running callback has
     // finished, so the previous stream is no longer touched afterwards.
@@ -44,10 +46,13 @@ private:
     static void callback(void* userData, unsigned char* bytes, int length);
     bool initAudio();
     bool listsDrivers();
-    // 1 when a sound server answered, asked once.
+    // 1 when a sound server answered and may play, asked once.
     int serverOutputs();
     // Starts SDL's audio past its driver for a sound server that does not answer or has no sink.
     void avoidSdlServerDriver();
+    // SDL's audio drivers as listed when SDL cannot list devices; null past the end.
+    const char* listedDriver(int index);
+    int listedDriverCount();
     int sdlCount();
     String sdlName(int index);
     bool openSdl(int index);
@@ -59,6 +64,8 @@ private:
     std::string sdlDrivers;
     Mp3Stream* attached = nullptr;
     bool serverProbed = false;
+    // The server took the connection but did not answer, or has no sink: it is left alone.
+    bool serverAvoided = false;
     String serverName;
     std::unique_ptr<PulseOutput> server;
 };

@@ -197,6 +197,7 @@ bool PulseOutput::open()
 {
     close();
     broken.store(false);
+    gone.store(false);
     dryRuns.store(0);
     threadRaised = false;
     attached = nullptr;
@@ -335,7 +336,12 @@ bool PulseOutput::timing(Timing& reading)
 
 void PulseOutput::contextChanged(pa_context* context, void* user)
 {
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) static_cast<PulseOutput*>(user)->broken.store(true);
+    if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return;
+    // libpulse reports the end of the connection before it ends the streams on it: by the time
+    // the stream's end is seen, a server that went away is known to have gone.
+    auto* self = static_cast<PulseOutput*>(user);
+    self->gone.store(true);
+    self->broken.store(true);
 }
 
 void PulseOutput::streamChanged(pa_stream* stream, void* user)

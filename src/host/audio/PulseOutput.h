@@ -59,6 +59,9 @@ public:
     bool isOpen() const { return loop != nullptr; }
     // The server or the stream went away after the open.
     bool lost() const { return broken.load(); }
+    // The server itself went away after the open (killed, or ended), as opposed to a server that
+    // stays up and ended the stream (its sink unloaded, the stream killed).
+    bool serverGone() const { return gone.load(); }
     // The times the server ran out of what was written (it then plays silence and drops what
     // comes late), since the open.
     int underflows() const { return dryRuns.load(); }
@@ -88,6 +91,7 @@ private:
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     std::atomic<bool> broken{false};
+    std::atomic<bool> gone{false};
     std::atomic<int> dryRuns{0};
     // Guarded by the mainloop's lock, which the server's thread holds in its callbacks.
     Mp3Stream* attached = nullptr;

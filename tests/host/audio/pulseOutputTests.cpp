@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -168,8 +169,11 @@ protected:
         if (!PulseServer::available()) GTEST_SKIP() << "no pulseaudio binary";
     }
 
-    // SDL is not told to use a driver of its own, so the server output is offered.
-    ScopedEnv anyDriver{"SDL_AUDIODRIVER", nullptr};
+    // SDL is told to try pipewire first, so the server output is offered, and plays on its dummy
+    // where no PipeWire runs. SDL's own driver for the server stays out of the tests that play
+    // through the server: it leaks two operations of libpulse at each change of the server's
+    // sink, which the leak checker would report.
+    ScopedEnv anyDriver{"SDL_AUDIODRIVER", "pipewire,dummy"};
     // libpulse's default buffers: long ones asked for by the environment let the sink take back
     // what it had already given the monitor when the stream starts, so the recording would miss
     // the stream's first frames.
@@ -415,6 +419,53 @@ TEST_F(PulseOutputTest, AServerWithNoSinkKeepsSdlFromItsOwnDriverForIt)
             EXPECT_TRUE(opened);
         }
         output.close();
+    }
+}
+
+// A server left alone, one with no sink or one that takes the connection and never answers, is
+// reached by no output: SDL's own driver for it (which falls over the one and waits half a minute
+// for the other) is neither chosen nor listed, also where the entries are SDL's drivers because it
+// cannot start those named, and SDL's ALSA output, whose default device ALSA's plugin routes to
+// the server, does not wait for it either. The stopped server costs the probe's short deadline;
+// libpulse's own deadline for an answer is half a minute.
+TEST_F(PulseOutputTest, AServerWithNoSinkOrStoppedIsReachedByNoOutput)
+{
+    struct Case {
+        bool sink;
+        bool stopped;
+        const char* driver;
+    } cases[] = {{true, true, nullptr}, {true, true, "alsa"}, {true, true, "nonsense"}, {false, false, "nonsense"},
+                 {false, false, "pulseaudio"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sink ? "" : "no sink, ") + (c.stopped ? "stopped, " : "") +
+                     (c.driver ? c.driver : "SDL_AUDIODRIVER unset"));
+        PulseServer server(c.sink);
+        ASSERT_TRUE(server.start()) << server.log();
+        if (c.stopped) server.pause();
+        ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+        auto started = SteadyClock::now();
+        AudioOutput output;
+        std::vector<std::string> names;
+        bool serverDriverListed = false;
+        for (int i = 0; i < output.outputCount(); ++i) {
+            names.push_back(output.outputName(i).getText());
+            std::string lower = names.back();
+            for (char& ch : lower) ch = char(std::tolower((unsigned char)ch));
+            serverDriverListed = serverDriverListed || lower == "pulseaudio";
+            if (c.stopped) {
+                EXPECT_FALSE(startsWith(output.outputName(i), "Sound server: "));
+            }
+        }
+        EXPECT_FALSE(serverDriverListed);
+        // Each opens or fails at once; the disk writer, which would write a file here, aside, and
+        // SDL's driver for the server, which would crash the test, where it is listed.
+        for (size_t i = 0; i < names.size() && !serverDriverListed; ++i) {
+            if (names[i] == "disk") continue;
+            output.open(int(i));
+            output.close();
+        }
+        EXPECT_LT(SteadyClock::now() - started, 10s);
+        server.resume();
     }
 }
 
