@@ -457,19 +457,7 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
     constexpr double runLength = 12.0;
     auto steady = [](double pace) { return [=](double) { return pace; }; };
     auto there = [](double from, double to) { return [=](double t) { return t < 4.0 || t >= 8.0 ? from : to; }; };
-    auto late = [](SimulatedDevice device, std::function<double(int, double)> late) {
-        device.late = late;
-        return device;
-    };
-    auto waitingWhenDry = [](SimulatedDevice device) {
-        device.dryWait = 1024.0 / 44100.0;
-        return device;
-    };
-    auto queueTo = [](SimulatedDevice device, int queue) {
-        device.queueChangesAt = 4.0;
-        device.queueAfter = queue;
-        return device;
-    };
+    auto queueTo = [](SimulatedDevice device, int queue) { return queueChangedAt(device, 4.0, queue); };
     struct Case {
         const char* what;
         SimulatedDevice device;
@@ -496,10 +484,10 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         {"bursts of eight, stopped for a second", {0, 8, steady(1.0), 4.0, 1.0}, 0.02, 1.0},
         {"a queue of eight, stopped for a second", {8, 1, steady(1.0), 4.0, 1.0}, 0.02, 1.0},
         // Where it runs dry it stands, and the show with it within a frame.
-        {"a queue of two, one pull 100 ms late: it runs dry", late({2, 1}, onePullLate(200, 0.1)), 0.05, 0.0, true},
+        {"a queue of two, one pull 100 ms late: it runs dry", wokenLate({2, 1}, onePullLate(200, 0.1)), 0.05, 0.0, true},
         {"a queue of two, bursts of eight, every 21st 74 ms late",
-         late({2, 8}, [](int pull, double) { return pull % 21 == 3 ? 0.074 : 0.0; }), 0.05, 0.0, true},
-        {"a queue of four, every pull 5 to 15 ms late", late({4, 1}, lateBetween(0.005, 0.015)), 0.01},
+         wokenLate({2, 8}, [](int pull, double) { return pull % 21 == 3 ? 0.074 : 0.0; }), 0.05, 0.0, true},
+        {"a queue of four, every pull 5 to 15 ms late", wokenLate({4, 1}, lateBetween(0.005, 0.015)), 0.01},
         {"a queue that shrinks from eight to two", queueTo({8, 1}, 2), 0.005, 1.0},
         {"a queue that grows from two to eight", queueTo({2, 1}, 8), 0.005, 1.0},
         {"a queue of two, stopped for 300 ms, then a buffer's wait before it plays again",

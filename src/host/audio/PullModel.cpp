@@ -72,7 +72,9 @@ void PullModel::pulled(int64_t start, int64_t end, long long frames)
 {
     if (frames <= 0) return;
     if (rate <= 0.0) rate = nominalRate;
-    double length = double(frames) / rate;
+    // Measured by the nominal pace where the device seems slower: a pace taken too slow must not
+    // make the pulls that come one by one a burst, which would hide the pace for good.
+    double length = double(frames) / std::max(rate, nominalRate);
     if (lastEnd == 0 || double(start - lastEnd) > burstShare * length) {
         if (afterStart.time != 0 && burstStart == afterStart.time) afterStartFrames = burstFrames;
         burstBegan(Point{start, double(total)});
@@ -277,6 +279,9 @@ void PullModel::follow(const Line& next, Change change, int firstHeld)
     const Line before = line;
     const Point last = lastOn;
     const double tol = tolerance();
+    // A line told by no more bursts than the start takes told no pace of its own: one that
+    // turned from it mends the pace, as one that moved does.
+    const bool mended = change == Change::moved || pointCount <= fewestPoints;
     auto at = [&](int i) -> Point& { return points[size_t((firstPoint + i) % int(points.size()))]; };
     if (change == Change::moved) {
         // The bursts before are where the device was on the line that moved.
@@ -307,7 +312,7 @@ void PullModel::follow(const Line& next, Change change, int firstHeld)
     // played by at least as much as the pull lies below it.
     double least = 0.0;
     for (int i = 0; i < toldCount; ++i) least = std::max(least, line.at(told[size_t(i)].time) - told[size_t(i)].frames);
-    if (starting || (young && change == Change::moved)) {
+    if (starting || (young && mended)) {
         // While the device starts, the held bursts mend the pace it was taken to play at, and the
         // start still tells the lead, unless the device stood on the way.
         leadFromStart();

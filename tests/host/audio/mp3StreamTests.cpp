@@ -122,23 +122,11 @@ TEST(Mp3Stream, SilentAndStillUntilPlayedAndWhilePaused)
 // or stopping for a while, with pulls that come late, or waiting after its first pulls.
 TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
 {
+    auto queueTo = [](SimulatedDevice device, int queue) { return queueChangedAt(device, 3.0, queue); };
     auto steady = [](double pace) { return [=](double) { return pace; }; };
     auto change = [](double from, double to) { return [=](double t) { return t < 3.0 ? from : to; }; };
-    auto late = [](SimulatedDevice device, std::function<double(int, double)> late) {
-        device.late = late;
-        return device;
-    };
     auto waiting = [](SimulatedDevice device, double until) {
         device.startsAt = until;
-        return device;
-    };
-    auto waitingWhenDry = [](SimulatedDevice device) {
-        device.dryWait = 1024.0 / 44100.0;
-        return device;
-    };
-    auto queueTo = [](SimulatedDevice device, int queue) {
-        device.queueChangesAt = 3.0;
-        device.queueAfter = queue;
         return device;
     };
     SimulatedDevice oneBigBurst{0, 1};
@@ -169,21 +157,23 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         {"a queue of eight, stopped for a second", {8, 1, steady(1.0), 2.0, 1.0}},
         {"a queue of four taken four at a time, stopped for 310 ms", {4, 4, steady(1.0), 2.0, 0.31}},
         {"a queue of eight, stopped for 100 ms", {8, 1, steady(1.0), 2.0, 0.1}},
-        {"one pull 70 ms late right after the first", late({0, 1}, onePullLate(1, 0.07))},
+        {"one pull 70 ms late right after the first", wokenLate({0, 1}, onePullLate(1, 0.07))},
+        {"two pulls 100 ms late right after the first two",
+         wokenLate({0, 1}, [](int pull, double) { return pull == 2 || pull == 3 ? 0.1 : 0.0; }), 0.0, 0.5},
         {"two gaps of four buffers in a row",
-         late({0, 1}, [=](int pull, double) { return pull == 40 || pull == 41 ? 3 * buffer : 0.0; })},
-        {"a queue of eight, a pull 60 ms late and its refill", late({8, 1}, onePullLate(100, 0.06))},
-        {"a queue of eight, one pull 18 ms late at its start", late({8, 1}, onePullLate(5, 0.018))},
-        {"a queue of two, one pull 18 ms late at its start", late({2, 1}, onePullLate(5, 0.018))},
-        {"a queue of two, one pull 100 ms late: it runs dry", late({2, 1}, onePullLate(200, 0.1))},
+         wokenLate({0, 1}, [=](int pull, double) { return pull == 40 || pull == 41 ? 3 * buffer : 0.0; })},
+        {"a queue of eight, a pull 60 ms late and its refill", wokenLate({8, 1}, onePullLate(100, 0.06))},
+        {"a queue of eight, one pull 18 ms late at its start", wokenLate({8, 1}, onePullLate(5, 0.018))},
+        {"a queue of two, one pull 18 ms late at its start", wokenLate({2, 1}, onePullLate(5, 0.018))},
+        {"a queue of two, one pull 100 ms late: it runs dry", wokenLate({2, 1}, onePullLate(200, 0.1))},
         // After it stood it fills its queue again as it was, or larger, and may wait a buffer
         // before it plays again, as a sound server does.
         {"a queue of two, stopped for 300 ms, then a buffer's wait", waitingWhenDry({2, 1, steady(1.0), 2.0, 0.3}), 2.0, 0.5},
         {"a queue of two, stopped for 300 ms, a queue of eight after", queueTo({2, 1, steady(1.0), 3.0, 0.3}, 8), 3.0, 0.5},
-        {"bursts of four, every tenth 30 ms late", late({0, 4}, [](int pull, double) { return pull % 40 == 7 ? 0.03 : 0.0; })},
-        {"a queue of two, every pull 5 to 15 ms late", late({2, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
-        {"a queue of four, every pull 5 to 15 ms late", late({4, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
-        {"a queue of eight, every pull up to 15 ms late", late({8, 1}, lateBetween(0.0, 0.015)), 0.0, 1.0, 0.004},
+        {"bursts of four, every tenth 30 ms late", wokenLate({0, 4}, [](int pull, double) { return pull % 40 == 7 ? 0.03 : 0.0; })},
+        {"a queue of two, every pull 5 to 15 ms late", wokenLate({2, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
+        {"a queue of four, every pull 5 to 15 ms late", wokenLate({4, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
+        {"a queue of eight, every pull up to 15 ms late", wokenLate({8, 1}, lateBetween(0.0, 0.015)), 0.0, 1.0, 0.004},
         {"a queue that grows from two to eight", queueTo({2, 1}, 8)},
         {"a queue that shrinks from eight to two", queueTo({8, 1}, 2)},
         {"no queue, one burst of eight early on", oneBigBurst},

@@ -101,3 +101,25 @@ inline std::function<double(int, double)> onePullLate(int index, double seconds)
 {
     return [=](int pull, double) { return pull == index ? seconds : 0.0; };
 }
+
+// The device, woken late for its pulls by `late`.
+inline SimulatedDevice wokenLate(SimulatedDevice device, std::function<double(int, double)> late)
+{
+    device.late = late;
+    return device;
+}
+
+// The device, waiting a buffer after it ran dry before it plays again.
+inline SimulatedDevice waitingWhenDry(SimulatedDevice device)
+{
+    device.dryWait = 1024.0 / 44100.0;
+    return device;
+}
+
+// The device, with this queue from `time` on.
+inline SimulatedDevice queueChangedAt(SimulatedDevice device, double time, int queue)
+{
+    device.queueChangesAt = time;
+    device.queueAfter = queue;
+    return device;
+}
