@@ -26,10 +26,6 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/String.h"
 #include "core/diagnostics.h"
 #include "core/wFile.h"
@@ -179,21 +175,16 @@ int convert(KeptDebugOutput& output)
     // A VRML file that cannot be read (a folder that can be listed but not entered) would fail
     // its scene after its packed file, the only copy the program could still play, had gone. A
     // folder under the name the program reads opens as well, but the program takes it for a
-    // missing file, as it takes anything but a regular file. The open does not wait, so that a
-    // FIFO without a writer is refused as well instead of holding the run for good.
+    // missing file, as it takes anything but a regular file (a FIFO without a writer would hold
+    // the run for good).
     int unreadable = 0;
     for (const Scene& scene : scenes) {
-        int file = ::open(scene.vrml.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        int reason = file >= 0 ? 0 : errno;
-        if (file >= 0) {
-            struct stat info;
-            if (fstat(file, &info) != 0)
-                reason = errno;
-            else if (!S_ISREG(info.st_mode))
-                reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-            ::close(file);
+        int reason = 0;
+        long long size = 0;
+        if (std::FILE* file = openRegularFile(scene.vrml.c_str(), reason, size)) {
+            std::fclose(file);
+            continue;
         }
-        if (reason == 0) continue;
         std::fprintf(stderr, "qlnConvert: couldn't open the VRML scene %s: %s\n", scene.vrml.c_str(),
                      systemReason(reason).getText());
         ++unreadable;

@@ -70,6 +70,31 @@ String partFilePath(const String& osPath, const String& suffix, bool plainTaken)
     return String(osPath.getText(), start + kept) + hash + shortSuffix;
 }
 
+FILE* openRegularFile(const char* path, int& reason, long long& size)
+{
+    int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        reason = errno;
+        return nullptr;
+    }
+    struct stat info;
+    FILE* handle = nullptr;
+    if (fstat(descriptor, &info) != 0) {
+        reason = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    } else {
+        // Its reads wait as any file's do.
+        int flags = fcntl(descriptor, F_GETFL);
+        if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1 || !(handle = fdopen(descriptor, "rb")))
+            reason = errno;
+        else
+            size = info.st_size;
+    }
+    if (!handle) ::close(descriptor);
+    return handle;
+}
+
 FILE* createPartFile(const String& path, int& reason)
 {
     int removal = ::unlink(path.getText()) == 0 ? 0 : errno;
@@ -201,27 +226,14 @@ void wFile::openForReading(const String& path)
     const Array<uint8_t>* entry = fileServices().findInContainer ? fileServices().findInContainer(path) : nullptr;
     if (!entry) debugLog(String(packed ? "NotFoundContainerFile2" : "NotFoundContainerFile1") + path);
 
-    // A folder opens for reading too, but holds no content, and a FIFO or a device would hold the
-    // run in its open or its reads: all but a regular file count as missing. The open does not
-    // wait; the reads of the file do.
-    int fd = ::open(toOsPath(path, false).getText(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    int reason = fd >= 0 ? 0 : errno;
-    struct stat info;
-    if (fd >= 0) {
-        bool known = fstat(fd, &info) == 0;
-        if (!known || !S_ISREG(info.st_mode)) {
-            reason = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        } else {
-            int flags = fcntl(fd, F_GETFL);
-            if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || !(handle = fdopen(fd, "rb")))
-                reason = errno;
-        }
-        if (!handle) ::close(fd);
-    }
+    // All but a regular file count as missing.
+    int reason = 0;
+    long long size = 0;
+    handle = openRegularFile(toOsPath(path, false).getText(), reason, size);
     if (handle) {
         opened = true;
         writing = false;
-        streamSize = info.st_size;
+        streamSize = size;
         if (!packed) return;
         Array<uint8_t> packedBytes;
         long long n = streamSize;

@@ -43,6 +43,11 @@ String toOsPath(const String& path, bool forWriting);
 // reason. The path is one for the operating system ('/' separators, as toOsPath gives it).
 String partFilePath(const String& osPath, const String& suffix, bool plainTaken = false);
 
+// Opens a file for reading, and its size, where it is a regular file. A folder opens for reading
+// too but holds no content, and a FIFO or a device would hold the run in its open or its reads:
+// the open does not wait, and they give EISDIR and EINVAL. Null with the system's reason otherwise.
+FILE* openRegularFile(const char* path, int& reason, long long& size);
+
 // Makes a part file for writing, anew: whatever stands under the name and is not a folder (a part
 // file left by a run that was killed, a link) goes first, and the file is then made only if the
 // name is free, so that nothing is written through a link into another file. Null when it cannot

@@ -136,7 +136,7 @@ void PullModel::burstBegan(const Point& point)
     addScatter(point);
     double tol = tolerance();
     bool dryBefore = anchoredDry;
-    double recent = point.time > lastBurst.time ? (point.frames - lastBurst.frames) / double(point.time - lastBurst.time) : rate;
+    double recentPace = point.time > lastBurst.time ? (point.frames - lastBurst.frames) / double(point.time - lastBurst.time) : rate;
     lastBurst = point;
     bool onLine = pointCount < 2 && heldCount == 0;
     if (onLine) {
@@ -173,10 +173,10 @@ void PullModel::burstBegan(const Point& point)
     // so that where it plays is not put ahead of where it is heard, unless the gap is a stall,
     // many times the burst before.
     anchorPace = rate;
-    if (anchored && dry && dryBefore && recent * stallFactor >= rate) anchorPace = std::min(recent, rate);
+    if (anchored && dry && dryBefore && recentPace * stallFactor >= rate) anchorPace = std::min(recentPace, rate);
 }
 
-void PullModel::accept(const Point& point)
+void PullModel::keep(const Point& point)
 {
     if (pointCount == int(points.size())) {
         firstPoint = (firstPoint + 1) % int(points.size());
@@ -184,6 +184,11 @@ void PullModel::accept(const Point& point)
     }
     points[size_t((firstPoint + pointCount) % int(points.size()))] = point;
     ++pointCount;
+}
+
+void PullModel::accept(const Point& point)
+{
+    keep(point);
     while (pointCount > fewestPoints && point.time - points[size_t(firstPoint)].time > windowTime) {
         firstPoint = (firstPoint + 1) % int(points.size());
         --pointCount;
@@ -195,8 +200,7 @@ void PullModel::accept(const Point& point)
 
 void PullModel::fit()
 {
-    hasLine = pointCount > 0;
-    if (!hasLine) return;
+    if (pointCount == 0) return;
     std::array<Point, 64> ordered;
     for (int i = 0; i < pointCount; ++i) ordered[size_t(i)] = points[size_t((firstPoint + i) % int(points.size()))];
     line = fitted(ordered.data(), pointCount, rate);
@@ -222,9 +226,9 @@ void PullModel::leadFromStart()
     if (lastOn.time - start.time >= youngTime) young = false;
 }
 
-bool PullModel::resolve()
+void PullModel::resolve()
 {
-    if (heldCount < toldBy) return false;
+    if (heldCount < toldBy) return;
     const double tol = tolerance();
     auto misfit = [&](const Line& through, int from) {
         Misfit m;
@@ -258,20 +262,18 @@ bool PullModel::resolve()
         bool movedFits = byMoving.largest <= tol, turnedFits = byTurning.largest <= tol;
         if (movedFits && (!turnedFits || byMoving.squares <= byTurning.squares)) {
             follow(moved, Change::moved, skip);
-            return true;
+            return;
         }
         if (turnedFits) {
             follow(turned, Change::turned, skip);
-            return true;
+            return;
         }
     }
     // A line of their own: the device moved and changed its pace at once.
     int from = heldCount - (toldBy + 1);
-    if (from < 0) return false;
+    if (from < 0) return;
     Line own = fitted(&held[size_t(from)], toldBy + 1, rate);
-    if (misfit(own, from).largest > tol) return false;
-    follow(own, Change::anew, from);
-    return true;
+    if (misfit(own, from).largest <= tol) follow(own, Change::anew, from);
 }
 
 void PullModel::follow(const Line& next, Change change, int firstHeld)
@@ -297,12 +299,7 @@ void PullModel::follow(const Line& next, Change change, int firstHeld)
     heldCount = 0;
     for (int i = 0; i < toldCount; ++i) {
         if (i < firstHeld && std::abs(told[size_t(i)].frames - next.at(told[size_t(i)].time)) > tol) continue;
-        if (pointCount == int(points.size())) {
-            firstPoint = (firstPoint + 1) % int(points.size());
-            --pointCount;
-        }
-        at(pointCount) = told[size_t(i)];
-        ++pointCount;
+        keep(told[size_t(i)]);
     }
     lastOn = told[size_t(toldCount - 1)];
     anchoredDry = false;

@@ -51,9 +51,11 @@ private:
     static Line fitted(const Point* points, int count, double slope);
     // The line through the points on it.
     void fit();
+    // A burst on the line is kept, the oldest let go where there is no room.
+    void keep(const Point& point);
     void accept(const Point& point);
-    // The bursts held off the line are told by a line they lie on; false while none is found.
-    bool resolve();
+    // The bursts held off the line are told by a line they lie on, where one is found.
+    void resolve();
     // How the held bursts left the line: it moved (the queue changed or the device stood), it
     // turned where the device was last on it (another pace), or they lie on a line of their own.
     enum class Change { moved, turned, anew };
@@ -74,7 +76,6 @@ private:
     int firstPoint = 0;
     int pointCount = 0;
     Line line;
-    bool hasLine = false;
     double rate = 0.0;
     // How far the line runs ahead of where the device plays.
     double lead = 0.0;
