@@ -497,14 +497,19 @@ double getFrameTime()
         if (!state.closing) {
             state.closing = true;
             // Where it stood at the last reading (the filter's place, or where it stands), run on to
-            // now. A stream that ended within this frame reached its end from there at its rate or,
-            // where it could not have in the frame's time (it stood, then jumped), at the frame's
-            // start; it runs on from there with the counter.
+            // now. A stream that ended within this frame reached its end from there at its rate: by
+            // the frame's end where the end lies beyond the frame's run by no more than a reading
+            // may be off (an end on the frame's end, read in whole milliseconds); where it lies
+            // further, so that it could not have reached it in the frame's time (it stood, then
+            // jumped), at the frame's start. It runs on from there with the counter.
             double from = state.standing ? state.position : state.filter.position;
             state.position = state.standing ? from : from + state.filter.rate * counterStep;
             if (stream().isPlaying()) {
                 double end = streamSeconds(stream().getTime());
                 double toEnd = state.filter.rate > 0.0 ? (end - from) / state.filter.rate : counterStep;
+                double beyond = end - (from + state.filter.rate * counterStep);
+                if (toEnd > counterStep && beyond <= std::max(minimumJump, jumpFactor * expectedError()))
+                    toEnd = counterStep;
                 if (toEnd < 0.0 || toEnd > counterStep) toEnd = 0.0;
                 state.position = end + (counterStep - toEnd);
             }

@@ -263,6 +263,7 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         // takes it with its next burst of pulls.
         double takenAfter = 0.0;
         double endAt = -1.0;       // the stream ends here and stands at its end
+        double endInFrame = -1.0;  // when set, the end is put this share into the frame endAt falls in
         double settle = 2.0;       // the tolerance holds from this long after the disturbance
         double maxStepShare = 0.0; // every step at most this share of its frame, when set
     };
@@ -321,6 +322,22 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
          .disturbedFrom = 5.8, .disturbedUntil = 6.0, .endAt = 6.0},
         {.what = "a stall that ends in the frame the stream ends", .position = stall(5.8, 0.195), .disturbedFrom = 5.8,
          .disturbedUntil = 6.0, .endAt = 6.0},
+        // The end reached exactly wherever it falls in a frame; at the frame's end the readings
+        // may put it a little beyond what the frame ran.
+        {.what = "the end at a frame's start", .position = steady(1.0), .tolerance = 0.002, .endAt = 5.99,
+         .endInFrame = 0.0},
+        {.what = "the end a quarter into a frame", .position = steady(1.0), .tolerance = 0.002, .endAt = 5.99,
+         .endInFrame = 0.25},
+        {.what = "the end halfway through a frame", .position = steady(1.0), .tolerance = 0.002, .endAt = 5.99,
+         .endInFrame = 0.5},
+        {.what = "the end three quarters into a frame", .position = steady(1.0), .tolerance = 0.002, .endAt = 5.99,
+         .endInFrame = 0.75},
+        {.what = "the end at a frame's end", .position = steady(1.0), .tolerance = 0.002, .endAt = 5.99,
+         .endInFrame = 1.0},
+        {.what = "a stall of 200 ms shortly before the end, at a frame's end", .position = stall(5.75, 0.2),
+         .disturbedFrom = 5.75, .disturbedUntil = 6.0, .endAt = 6.01, .endInFrame = 1.0},
+        {.what = "a stall that ends a frame before the end, at a frame's end", .position = stall(5.8, 0.195),
+         .disturbedFrom = 5.8, .disturbedUntil = 6.0, .endAt = 6.01, .endInFrame = 1.0},
         // At 60 frames a second the reading after the jump stands for a frame.
         {.what = "a jump of 40 ms that stands a frame",
          .position = [](double t) { return t < 5.01 ? t : t < 5.035 ? 5.05 : t + 0.04; }, .disturbedFrom = 5.01,
@@ -347,13 +364,14 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         // the device has taken it.
         auto heard = [&] { return resumed ? c.position(std::max(c.resumeAt, played - c.takenAfter)) + moved
                                           : c.position(played) + moved; };
+        double endAt = c.endAt;
         auto where = [&] {
-            if (c.endAt >= 0.0 && played >= c.endAt) return c.position(c.endAt) + played - c.endAt;
+            if (endAt >= 0.0 && played >= endAt) return c.position(endAt) + played - endAt;
             return heard();
         };
         auto read = [&] {
-            stream.ended = c.endAt >= 0.0 && played >= c.endAt;
-            stream.position = std::max(0.0, (stream.ended ? c.position(c.endAt) : heard()) + noise());
+            stream.ended = endAt >= 0.0 && played >= endAt;
+            stream.position = std::max(0.0, (stream.ended ? c.position(endAt) : heard()) + noise());
         };
         read();
         Timer::getTime();
@@ -362,6 +380,8 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         for (int i = 0; played < runLength; i++) {
             double length = c.frameLength ? c.frameLength(i, played) : -1.0;
             if (length < 0.0) length = frame;
+            if (c.endInFrame >= 0.0 && played < endAt && played + length >= endAt)
+                endAt = played + c.endInFrame * length;
             double before = stream.position;
             if (!resumed && c.resumeAt >= 0.0 && played + length > c.resumeAt) {
                 // The resume comes inside this frame: the music goes to where the show stands.
