@@ -53,8 +53,10 @@ constexpr double minimumJump = 0.008;
 constexpr double biasBlend = 0.2;
 constexpr double biasLimit = 2.0;
 constexpr double minimumBias = 0.004;
-// The slowest pace two readings far off the filter may tell.
-constexpr double leastGuessedRate = 0.05;
+// The slowest pace the clock follows: two readings far off the filter tell none slower, and no
+// reading takes the filter's rate below it. A stream slower than that stands, which its stand
+// tells.
+constexpr double leastRate = 0.05;
 // A stream that stands while the filter would have moved this far, and beyond what the scatter
 // explains, stalls.
 constexpr double standingDistance = 0.02;
@@ -86,7 +88,7 @@ struct Filter {
         double positionGain = positionVariance / total;
         double rateGain = covariance / total;
         position += positionGain * innovation;
-        rate = std::max(0.0, rate + rateGain * innovation);
+        rate = std::max(leastRate, rate + rateGain * innovation);
         rateVariance -= rateGain * covariance;
         covariance -= positionGain * covariance;
         positionVariance -= positionGain * positionVariance;
@@ -347,10 +349,14 @@ void takeIn(double reading, bool stands)
     if (std::abs(error) <= limit && !jumped) {
         state.heldSide = 0;
         // Errors that keep to one side, beyond what the readings' scatter explains, are the stream
-        // going at another pace by a little: its rate is learnt again from the readings.
+        // going at another pace by a little: its rate is learnt again from the readings. Where the
+        // stream stands is then known no better than the errors were off, so one reading does not
+        // tell the rate by how far it lies from the filter (a frame of a few milliseconds: to 0),
+        // the readings that follow tell it by how they go on.
         state.bias += (error - state.bias) * biasBlend;
         if (std::abs(state.bias) > std::max(minimumBias, biasLimit * expectedError())) {
             f.rateVariance = std::max(f.rateVariance, rateUncertainty * rateUncertainty);
+            f.positionVariance = std::max(f.positionVariance, state.bias * state.bias);
             state.bias = 0.0;
         }
         f.update(reading, noise);
@@ -364,7 +370,7 @@ void takeIn(double reading, bool stands)
         // Two that went back or stood tell a jump, not a pace: a stream at rest is told by its
         // stand.
         double told = since > 0.0 ? (reading - state.heldReading) / since : 0.0;
-        if (!jumped && told >= leastGuessedRate) {
+        if (!jumped && told >= leastRate) {
             state.guessing = true;
             state.guessRate = told;
             state.guessTime = state.readingTime;

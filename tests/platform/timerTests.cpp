@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "host/audio/Mp3Stream.h"
 #include "host/audio/mp3Fixture.h"
@@ -215,8 +216,8 @@ TEST_F(TimerFollowingAStream, TheStepsFollowTheStreamsRateWithoutStandingStill)
 
 // A device whose pace changes, that stalls, jitters or starts slow, and frames of any length:
 // the steps follow the stream without locking, lagging for long or swinging. Each case runs at
-// 60 and at 15 frames a second against the position the device really has; its readings may
-// jitter around it. Outside the disturbance, and from 2 s after it ends, the show stays within
+// 60 and at 15 frames a second, or at the rates it names, against the position the device really
+// has; its readings may jitter around it. Outside the disturbance, and from 2 s after it ends, the show stays within
 // the tolerance of the stream; a step of 0 comes only while the stream stands or the show leads
 // it by more than 0.3 s.
 TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAnyLength)
@@ -266,6 +267,7 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         double endInFrame = -1.0;  // when set, the end is put this share into the frame endAt falls in
         double settle = 2.0;       // the tolerance holds from this long after the disturbance
         double maxStepShare = 0.0; // every step at most this share of its frame, when set
+        std::vector<double> fps = {60.0, 15.0}; // the frame rates it runs at
     };
     const Case cases[] = {
         {"1x to 0.1x", paceStep(1.0, 0.1, 5.0), 5.0, 5.0},
@@ -342,6 +344,12 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
         {.what = "a jump of 40 ms that stands a frame",
          .position = [](double t) { return t < 5.01 ? t : t < 5.035 ? 5.05 : t + 0.04; }, .disturbedFrom = 5.01,
          .disturbedUntil = 5.035, .maxStepShare = 1.5},
+        // At high frame rates a reading tells the rate only roughly: a few milliseconds of a frame
+        // against a millisecond of reading.
+        {.what = "1x to 0.5x", .position = paceStep(1.0, 0.5, 5.0), .disturbedFrom = 5.0, .disturbedUntil = 5.0,
+         .fps = {120.0, 144.0, 240.0}},
+        {.what = "1x to 0.12x", .position = paceStep(1.0, 0.12, 5.0), .disturbedFrom = 5.0, .disturbedUntil = 5.0,
+         .fps = {120.0, 144.0, 240.0}},
     };
     auto run = [&](const Case& c, double fps) {
         const double frame = 1.0 / fps;
@@ -442,8 +450,8 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
             }
         }
     };
-    for (double fps : {60.0, 15.0}) {
-        for (const Case& c : cases) {
+    for (const Case& c : cases) {
+        for (double fps : c.fps) {
             SCOPED_TRACE(testing::Message() << c.what << " at " << fps << " frames a second");
             run(c, fps);
         }
