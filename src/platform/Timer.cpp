@@ -368,11 +368,12 @@ void takeIn(double reading, bool stands)
     int side = error > 0.0 ? 1 : -1;
     if (state.heldSide != 0 && (jumped || side == state.heldSide)) {
         // Two that went back or stood tell a jump, not a pace: a stream at rest is told by its
-        // stand.
+        // stand. Read in whole milliseconds a few frames apart, the slowest pace tells a little
+        // less or more than it is: what the two readings' scatter leaves of it still counts.
         double told = since > 0.0 ? (reading - state.heldReading) / since : 0.0;
-        if (!jumped && told >= leastRate) {
+        if (!jumped && told > 0.0 && told + std::sqrt(2.0 * state.scatter.variance) / since >= leastRate) {
             state.guessing = true;
-            state.guessRate = told;
+            state.guessRate = std::max(told, leastRate);
             state.guessTime = state.readingTime;
             state.guessReading = reading;
         }

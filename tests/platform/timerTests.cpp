@@ -350,6 +350,9 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
          .fps = {120.0, 144.0, 240.0}},
         {.what = "1x to 0.12x", .position = paceStep(1.0, 0.12, 5.0), .disturbedFrom = 5.0, .disturbedUntil = 5.0,
          .fps = {120.0, 144.0, 240.0}},
+        // The slowest pace the clock follows, which two readings tell only to within a millisecond.
+        {.what = "1x to 0.05x", .position = paceStep(1.0, 0.05, 5.0), .disturbedFrom = 5.0, .disturbedUntil = 5.0,
+         .fps = {25.0, 75.0, 144.0}},
     };
     auto run = [&](const Case& c, double fps) {
         const double frame = 1.0 / fps;
