@@ -27,7 +27,7 @@ namespace {
 // spreadLimit is taken at once: a lag in one step, a lead by standing still down to the limit.
 constexpr double spreadLimit = 0.3;
 constexpr double followTime = 0.3;
-// While the show leads within the limit, a step is at least this share of the rate's.
+// While the show leads by no more than the limit, a step is at least this share of the rate's.
 constexpr double minimumStepShare = 0.1;
 // How far, as a variance per second, the stream's position and its rate are expected to wander.
 constexpr double positionDrift = 0.002 * 0.002;
@@ -434,12 +434,20 @@ double stepTowards(double rate, double span, double counterStep)
     double step;
     // Beyond the limit the gap is taken at once, the part within it spread as any other; a lead
     // by standing still, and by as much more as a long frame leaves nothing to spread over.
-    if (gap > spreadLimit)
+    if (gap > spreadLimit) {
         step = nominal + (gap - spreadLimit) + share * spreadLimit;
-    else if (gap < -spreadLimit)
+    } else if (gap < -spreadLimit) {
         step = std::max(0.0, nominal + gap + (1.0 - share) * spreadLimit);
-    else
+        // It stands only while it leads by more than the limit. Leading by less, where the rate's
+        // step would take it beyond, it still moves by the least step, no further than the limit;
+        // over a frame longer than the limit the rate's step is not what the stream moved, and
+        // the least step is a share of the rate's over the limit.
+        double lead = state.stepTime - state.position;
+        double least = minimumStepShare * std::min(nominal, rate * spreadLimit);
+        if (lead <= spreadLimit) step = std::max(step, std::min(least, spreadLimit - lead));
+    } else {
         step = std::max(nominal + share * gap, minimumStepShare * nominal);
+    }
     state.stepTime += step;
     return step;
 }

@@ -313,6 +313,11 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
          .disturbedFrom = 5.0, .disturbedUntil = 5.1},
         {.what = "-50 ms, then -50 ms a 15th of a second later", .position = jumps(-0.05, 1.0 / 15.0, -0.05),
          .disturbedFrom = 5.0, .disturbedUntil = 5.1},
+        // A lead beyond the limit is stood down to it, and no further.
+        {.what = "a jump back of 0.31 s", .position = [](double t) { return t < 5.0 ? t : t - 0.31; },
+         .disturbedFrom = 5.0, .disturbedUntil = 5.0},
+        {.what = "-50 ms, then a seek back of 1 s a second later", .position = jumps(-0.05, 1.0, -1.0),
+         .disturbedFrom = 5.0, .disturbedUntil = 6.0},
         // The program stopped (Ctrl-Z and fg, a machine suspended): the device played out what it
         // had and stood. The frame after goes to where the stream stands.
         {.what = "the program stopped for 3.3 s",
