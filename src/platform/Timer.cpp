@@ -411,10 +411,11 @@ void followReading(double step, unsigned ms)
         state.standing = false;
         state.stoodFor = 0.0;
         jumpTo(reading, 0.0);
-    } else if (step > spreadLimit && std::abs(reading - state.filter.position) > settledLimit) {
-        // A frame longer than a gap is spread over (the program stopped, the machine suspended):
-        // where the stream stands tells more than where the counter has it, off by more than the
-        // filter was off before the frame. The stream jumped there; its rate is not told by it.
+    } else if (step >= spreadLimit && std::abs(reading - state.filter.position) > settledLimit) {
+        // A frame as long as a gap is spread over, or longer (the program stopped, the machine
+        // suspended): where the stream stands tells more than where the counter has it, off by
+        // more than the filter was off before the frame. The stream jumped there; its rate is not
+        // told by it.
         state.stoodFor = 0.0;
         jumpTo(reading, 0.0);
     } else {

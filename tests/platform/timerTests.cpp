@@ -324,6 +324,14 @@ TEST_F(TimerFollowingAStream, TheStepsFollowADeviceThatChangesPaceAndFramesOfAny
          .position = [](double t) { return t < 5.0 ? t : t < 8.3 ? 5.0 + std::min(t - 5.0, 0.09) : t - 3.21; },
          .disturbedFrom = 4.99, .disturbedUntil = 8.3,
          .frameLength = [](int, double t) { return t >= 4.99 && t < 5.05 ? 3.3 : -1.0; }, .settle = 0.0},
+        // A frame of just the limit over which the stream lost time: the show goes to where the
+        // stream stands, with the share of the gap the frame spreads.
+        {.what = "a frame of 0.3 s, a loss of 0.1 s", .position = stall(5.1, 0.1), .disturbedFrom = 5.0,
+         .disturbedUntil = 5.3, .frameLength = [](int, double t) { return t >= 4.99 && t < 5.05 ? 0.3 : -1.0; },
+         .withinFromFirstSecond = 0.05},
+        {.what = "a frame of 0.3 s, a loss of 0.25 s", .position = stall(5.02, 0.25), .disturbedFrom = 5.0,
+         .disturbedUntil = 5.3, .frameLength = [](int, double t) { return t >= 4.99 && t < 5.05 ? 0.3 : -1.0; },
+         .withinFromFirstSecond = 0.12},
         // The end reached in the frame a stall ends.
         {.what = "a stand of 0.2 s, then a jump to the end", .position = [](double t) { return t < 5.8 || t >= 6.0 ? t : 5.8; },
          .disturbedFrom = 5.8, .disturbedUntil = 6.0, .endAt = 6.0},
