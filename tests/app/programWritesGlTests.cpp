@@ -275,6 +275,15 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
     hangUpPendingWithTerm.pendingWithQuitSignal = SIGHUP;
     ProgramRunOptions hangUpPendingWithInterrupt = hangUpPendingWithTerm;
     hangUpPendingWithInterrupt.quitSignal = SIGINT;
+    ProgramRunOptions stopSentTwice;
+    stopSentTwice.quitSignal = SIGTERM;
+    stopSentTwice.quitSentTwice = true;
+    // timeout passes a SIGTERM it gets on as it sends its own when its time is up: to the
+    // program, then to its process group, which the program is in.
+    ProgramRunOptions underTimeout;
+    underTimeout.quitSignal = SIGTERM;
+    underTimeout.executable = "/usr/bin/timeout";
+    underTimeout.arguments = {"-s", "TERM", "100", SHOW_EXECUTABLE};
     const std::vector<LeftBehind> cases = {
         {"the viewer with generateQLN on a scene whose packed content passes the limit",
          [](const ProgramFolder& f) {
@@ -322,6 +331,8 @@ TEST(ProgramWrites, aFailedWriteAStopAPipeOrAMissingFolderLosesNothing)
         liveRunStopped("mode1-live stopped by SIGTERM, then by SIGHUP", hangUpAfterStop),
         liveRunStopped("mode1-live stopped by SIGTERM and SIGHUP pending together", hangUpPendingWithTerm),
         liveRunStopped("mode1-live stopped by SIGINT and SIGHUP pending together", hangUpPendingWithInterrupt),
+        liveRunStopped("mode1-live stopped by SIGTERM sent twice at once", stopSentTwice),
+        liveRunStopped("mode1-live under timeout -s TERM, stopped through it", underTimeout),
         {"container-generate whose output waits in a full pipe nobody reads, stopped by SIGINT twice",
          [](const ProgramFolder& f) { f.writeConfig("container-generate", smallRun); },
          [](const ProgramFolder&) {

@@ -6,12 +6,13 @@
 // whether the program wrote anything beside it. A run ends by itself, by a quit sent once a
 // number of frames has been written or a number of seconds has passed (SIGTERM, SIGINT or
 // SIGHUP: the program ends the run as on the window's close request, then ends by that signal;
-// sent a second time, as by a user who presses Ctrl-C twice, followed by another, as a hang-up
-// after a service stop, or pending together with another), or, when it hangs, by a kill after its
-// time limit. The tools that work on a program folder (the scene converter) are started the same
-// way. A run can write into a pipe whose reader goes away at the quit (`show | tee`, where a
-// Ctrl-C ends tee first) or into a full one that nobody reads, and can run without root's rights,
-// so that a folder's permissions hold.
+// sent a second time, as by a user who presses Ctrl-C twice, or at once, as timeout sends it to
+// the program and then to its process group, followed by another, as a hang-up after a service
+// stop, or pending together with another), or, when it hangs, by a kill after its time limit.
+// The tools that work on a program folder (the scene converter) are started the same way, and
+// so is the program under another that starts it (timeout). A run can write into a pipe whose
+// reader goes away at the quit (`show | tee`, where a Ctrl-C ends tee first) or into a full one
+// that nobody reads, and can run without root's rights, so that a folder's permissions hold.
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -56,6 +57,10 @@ struct ProgramRunOptions {
     // or the quit signal again when that is 0.
     double repeatQuitAfterSeconds = 0;
     int repeatQuitSignal = 0;
+    // Send the quit signal a second time as soon as the program has taken the first, as the
+    // second send of timeout, to its process group, comes microseconds after the first. Sent
+    // while the first still waits, it would be folded into it by the system.
+    bool quitSentTwice = false;
     // Sent right after the quit signal while the program is stopped (SIGSTOP, the quit signal,
     // this one, SIGCONT; 0: none), so that both are pending at once and the system delivers the
     // lower-numbered one first, as on a busy machine, to a stopped job, or from a session that
@@ -257,6 +262,10 @@ public:
                 }
             }
             kill(child, signalNumber);
+            if (options.quitSentTwice) {
+                for (int wait = 0; wait < 100000 && signalPending(child, signalNumber); ++wait) {}
+                kill(child, signalNumber);
+            }
             if (options.pendingWithQuitSignal) {
                 kill(child, options.pendingWithQuitSignal);
                 kill(child, SIGCONT);
@@ -274,6 +283,8 @@ public:
             if (done == child) break;
             if (elapsed > options.timeLimitSeconds) {
                 result.hung = true;
+                // A program that leads a process group of its own (timeout) goes with its group.
+                if (getpgid(child) == child) kill(-child, SIGKILL);
                 kill(child, SIGKILL);
                 waitpid(child, &status, 0);
                 break;
@@ -317,6 +328,16 @@ public:
     }
 
 private:
+    // Whether a signal sent to the process still waits for one of its threads to take it.
+    static bool signalPending(pid_t process, int signalNumber)
+    {
+        std::ifstream status("/proc/" + std::to_string(process) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("ShdPnd:")) return std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1) & 1;
+        return false;
+    }
+
     static bool fileHas(const std::filesystem::path& path, const std::string& text)
     {
         std::ifstream in(path, std::ios::binary);

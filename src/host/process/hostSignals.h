@@ -18,6 +18,13 @@
 // delivered before it (the lowest-numbered signal comes first). The run then ends in order, by
 // the SIGINT or SIGTERM when one came, else by the SIGHUP. The line of an end at once is a line
 // of its own: a "\n" goes before it where the debug output on standard error was within a line.
+//
+// A sender that repeats its SIGINT or SIGTERM within a tenth of a second asks once: timeout, and
+// supervisors like it, send the signal to the program and then to its process group, which the
+// program is in. The sender is told by the signal's information (the kind of sending, the
+// process, the user). A signal the kernel sends, a Ctrl-C typed on the terminal, is never such a
+// repeat: each is a press of its own, and the second press ends the process at once however soon
+// it comes.
 
 // A write to a pipe whose reader has gone (`show 2>&1 | tee run.log`, where a Ctrl-C ends tee
 // first) fails instead of ending the process by SIGPIPE: the line is lost, the run ends in order

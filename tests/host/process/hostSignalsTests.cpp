@@ -2,8 +2,9 @@
 // SIGHUP post the quit and are remembered, and a signal the process was started with ignored
 // stays ignored. A SIGINT or SIGTERM after an earlier one, while the run is ending in order, ends
 // the process at once by that signal (seen in a child process), without waiting for standard
-// error; a hang-up never does, nor counts as the earlier one. Once the run's work is done, a
-// signal is only recorded.
+// error; a hang-up never does, nor counts as the earlier one, nor does a sender's repeat of its
+// signal at once, unless the kernel sent it for a Ctrl-C. Once the run's work is done, a signal
+// is only recorded.
 // How the program ends by the signal is shown by the program-level tests.
 
 #include <gtest/gtest.h>
@@ -14,9 +15,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -51,10 +54,31 @@ TEST_F(HostSignals, StopSignalPostsTheQuit)
     EXPECT_EQ(quitSignal(), 0);
 }
 
+// Waits that long, also when signals come meanwhile.
+void sleepFor(double seconds)
+{
+    timespec left{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
+    while (nanosleep(&left, &left) != 0) {
+    }
+}
+
+// How long after a stop signal a person sends it again, at the quickest: a sender's repeat that
+// soon is the same request.
+constexpr double aPersonsSecondRequest = 0.3;
+
+// Raises the signal, and again as a person sends it a second time.
+void raiseTwiceAsAPerson(int signalNumber)
+{
+    std::raise(signalNumber);
+    sleepFor(aPersonsSecondRequest);
+    std::raise(signalNumber);
+}
+
 // How the signals of a run come: one after another, or pending together while the process
 // cannot take them (a busy machine, a stopped job, a session or service that sends two at once),
 // when the system delivers the lower-numbered one first, SIGHUP (1) before SIGINT (2) and
-// SIGTERM (15).
+// SIGTERM (15). One after another, a SIGINT or SIGTERM that repeats the one before it comes as a
+// person sends it again.
 struct SentSignals {
     std::vector<int> sent;
     bool pendingTogether;
@@ -73,7 +97,13 @@ void send(const SentSignals& signals)
     sigemptyset(&stop);
     for (int signalNumber : signals.sent) sigaddset(&stop, signalNumber);
     if (signals.pendingTogether) pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    for (int signalNumber : signals.sent) std::raise(signalNumber);
+    int before = 0;
+    for (int signalNumber : signals.sent) {
+        bool repeat = signalNumber == before && signalNumber != SIGHUP && !signals.pendingTogether;
+        if (repeat) sleepFor(aPersonsSecondRequest);
+        std::raise(signalNumber);
+        before = signalNumber;
+    }
     if (signals.pendingTogether) pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
 }
 
@@ -96,6 +126,120 @@ TEST_F(HostSignals, SecondStopSignalEndsTheProcessAtOnce)
                 std::exit(0);
             },
             ::testing::KilledBySignal(second), line);
+    }
+}
+
+// Who sends a signal: this process; another one, which sends all of a case's signals from
+// another process; or the terminal, where a Ctrl-C is typed, for which the kernel sends SIGINT
+// to the terminal's job in the foreground, this process in a session of its own.
+enum class From { thisProcess, anotherProcess, terminal };
+
+struct Sent {
+    int signalNumber;
+    From from;
+    double afterSeconds = 0; // after the signal before it was taken
+};
+
+// Sends the signals in their order from their senders, each after the one before it was taken.
+// Returns false when a sender could not be set up.
+bool sendFrom(const std::vector<Sent>& signals)
+{
+    int terminal = -1;
+    if (std::any_of(signals.begin(), signals.end(), [](const Sent& s) { return s.from == From::terminal; })) {
+        if (setsid() < 0) return false;
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        // The session's first terminal becomes its controlling terminal.
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 || open(ptsname(terminal), O_RDWR) < 0)
+            return false;
+    }
+    // The other process sends each signal it is told, and says when it has.
+    int orders[2];
+    int done[2];
+    if (pipe(orders) != 0 || pipe(done) != 0) return false;
+    pid_t receiver = getpid();
+    if (fork() == 0) {
+        // It ends with the receiver, whose end of the orders then closes.
+        close(orders[1]);
+        close(done[0]);
+        int signalNumber = 0;
+        while (read(orders[0], &signalNumber, sizeof signalNumber) == sizeof signalNumber) {
+            kill(receiver, signalNumber);
+            if (write(done[1], &signalNumber, sizeof signalNumber) != sizeof signalNumber) break;
+        }
+        _exit(0);
+    }
+    for (const Sent& s : signals) {
+        sleepFor(s.afterSeconds);
+        if (s.from == From::thisProcess) {
+            std::raise(s.signalNumber);
+        } else if (s.from == From::anotherProcess) {
+            int answer = 0;
+            if (write(orders[1], &s.signalNumber, sizeof s.signalNumber) != sizeof s.signalNumber ||
+                read(done[0], &answer, sizeof answer) != sizeof answer)
+                return false;
+        } else {
+            // The kernel sends the signal as it reads the typed input, a moment later.
+            if (write(terminal, "\x03", 1) != 1) return false;
+            for (int wait = 0; wait < 100 && !quitPosted(); ++wait) sleepFor(0.01);
+        }
+    }
+    // The last signal from another process or the terminal may come a moment later.
+    sleepFor(0.2);
+    return true;
+}
+
+// A sender that repeats its signal at once asks once, as timeout does: it sends its signal to the
+// program and then to its process group, which the program is in. The run goes on ending in
+// order, also with a hang-up between, and ends by that signal. Another sender, or the same one
+// as a person sends again, still asks for "now"; so does a Ctrl-C typed again however soon, which
+// is a press of its own.
+TEST_F(HostSignals, ASendersRepeatAtOnceIsTheSameRequest)
+{
+    struct Case {
+        const char* what;
+        std::vector<Sent> signals;
+        bool atOnce;
+    };
+    for (const Case& c : {
+             Case{"SIGTERM twice from this process",
+                  {{SIGTERM, From::thisProcess}, {SIGTERM, From::thisProcess}},
+                  false},
+             Case{"SIGINT twice from another process",
+                  {{SIGINT, From::anotherProcess}, {SIGINT, From::anotherProcess}},
+                  false},
+             Case{"SIGTERM, SIGHUP, SIGTERM from this process",
+                  {{SIGTERM, From::thisProcess}, {SIGHUP, From::thisProcess}, {SIGTERM, From::thisProcess}},
+                  false},
+             Case{"SIGTERM from this process, then from another one",
+                  {{SIGTERM, From::thisProcess}, {SIGTERM, From::anotherProcess}},
+                  true},
+             Case{"SIGTERM from another process twice, the second as a person sends it again",
+                  {{SIGTERM, From::anotherProcess}, {SIGTERM, From::anotherProcess, aPersonsSecondRequest}},
+                  true},
+             Case{"Ctrl-C typed twice, 20 ms apart", {{SIGINT, From::terminal}, {SIGINT, From::terminal, 0.02}}, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        int last = c.signals.back().signalNumber;
+        if (c.atOnce) {
+            std::string line = std::string("WinMain - stopped at once by a second stop signal \\(") +
+                               stopSignalName(last) + "\\): what was not yet written is lost";
+            EXPECT_EXIT(
+                {
+                    alarm(60);
+                    installStopSignalHandlers();
+                    std::_Exit(sendFrom(c.signals) ? 0 : 2);
+                },
+                ::testing::KilledBySignal(last), line);
+        } else {
+            EXPECT_EXIT(
+                {
+                    alarm(60);
+                    installStopSignalHandlers();
+                    bool sent = sendFrom(c.signals);
+                    std::_Exit(!sent ? 2 : quitPosted() && quitSignal() == last ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
     }
 }
 
@@ -162,8 +306,7 @@ TEST_F(HostSignals, AnEndAtOnceNeverWaitsForStandardError)
             setDebugSink(nullptr);
             debugOutput(c.before);
             installStopSignalHandlers();
-            std::raise(SIGINT);
-            std::raise(SIGINT);
+            raiseTwiceAsAPerson(SIGINT);
             _exit(0);
         }
         int status = 0;
@@ -208,8 +351,7 @@ TEST_F(HostSignals, AnEndAtOnceIsNotStoppedByTheTerminalOfABackgroundJob)
             setpgid(0, 0);
             dup2(terminal, STDERR_FILENO);
             installStopSignalHandlers();
-            std::raise(SIGINT);
-            std::raise(SIGINT);
+            raiseTwiceAsAPerson(SIGINT);
             _exit(0);
         }
         setpgid(job, job);
