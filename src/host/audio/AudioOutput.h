@@ -45,6 +45,8 @@ public:
 private:
     static void callback(void* userData, unsigned char* bytes, int length);
     bool initAudio();
+    // Ends SDL's audio where this output started it.
+    void quitAudio();
     bool listsDrivers();
     // 1 when a sound server answered and may play, asked once.
     int serverOutputs();
