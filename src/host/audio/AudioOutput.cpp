@@ -247,7 +247,16 @@ bool AudioOutput::openSdlDefault()
 
 bool AudioOutput::isOpen() const { return device != 0 || server != nullptr; }
 
-bool AudioOutput::isLost() const { return server && server->lost(); }
+bool AudioOutput::isLost() const { return (server && server->lost()) || isDeviceGone(); }
+
+bool AudioOutput::isDeviceGone() const
+{
+    // SDL marks a device whose driver has lost it (unplugged, or writes that fail for good, as
+    // ALSA's do when the sound server behind its plugin went away) as stopped; it goes on pulling
+    // the stream at the buffer's pace, and what it pulls is heard nowhere. Opened devices are
+    // never stopped otherwise: they play from the open on, or stand paused.
+    return device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
 
 bool AudioOutput::isServerGone() const { return server && server->serverGone(); }
 
