@@ -127,6 +127,8 @@ bool SoundSystem::outputLost()
     if (soundOff || !output.isLost()) return false;
     if (output.isServerGone())
         debugLog("SoundSystem::outputLost - the sound server went away, sound is off for the rest of the run");
+    else if (output.isDeviceGone())
+        debugLog("SoundSystem::outputLost - the sound device went away, sound is off for the rest of the run");
     else
         debugLog("SoundSystem::outputLost - the sound server ended the stream, sound is off for the rest of the run");
     close();

@@ -53,9 +53,9 @@ public:
     static const char* getErrorText(int code);
 
 private:
-    // A sound server that goes away during the run, or ends the stream, costs the sound, not the
-    // run: the loss is reported once, naming which, and sound is off from then on, so the demo
-    // clock runs on its counter.
+    // An output that goes away during the run (SDL's device, or the sound server that plays), or a
+    // server that ends the stream, costs the sound, not the run: the loss is reported once, naming
+    // which, and sound is off from then on, so the demo clock runs on its counter.
     bool outputLost();
 
     bool soundOff = false;

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -36,6 +37,7 @@
 #include "io/Tokenizer.h"
 #include "io/dataPath.h"
 #include "scene/MeshContainer.h"
+#include "support/pulseServer.h"
 #include "support/showProcess.h"
 
 namespace {
@@ -252,6 +254,71 @@ INSTANTIATE_TEST_SUITE_P(SampleShow, ProgramConfig,
                                            ConfigCase{"mode1-short", 10},
                                            ConfigCase{"mode1-live", 0, 3, 0}),
                          caseName);
+
+// The show with its music through a private sound server, the way a desktop plays it: SDL's
+// driver left to SDL (so the program's own output to the server plays), or SDL's ALSA output,
+// which reaches the server through ALSA's plugin for it. While the program's own output plays,
+// the server has one client of the program, the one that plays: SDL's own driver for the server,
+// started to list SDL's entries, is not kept beside it (it leaked libpulse's operations, which
+// the leak checker of the test build turns into a failed run). A server killed during the short
+// show costs the sound with one report, and the show goes on by the clock to its end.
+TEST(ProgramThroughASoundServer, playsAsTheOnlyClientOrGoesOnWithoutTheServer)
+{
+    if (!PulseServer::available()) GTEST_SKIP() << "no pulseaudio binary";
+    struct Case {
+        const char* what;
+        const char* driver;  // SDL_AUDIODRIVER; empty: SDL's own choice
+        bool killed;         // the server killed during the show, which then ends by itself
+        const char* report;  // said once; null: nothing about a lost output
+    } cases[] = {
+        {"the program's own output", "", false, nullptr},
+        {"SDL's ALSA output, the server killed", "alsa", true,
+         "SoundSystem::outputLost - the sound device went away, sound is off for the rest of the run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PulseServer server;
+        ASSERT_TRUE(server.start()) << server.log();
+        ProgramFolder program(std::string("server-") + c.driver);
+        // The short show's script, five seconds, with its music.
+        program.writeConfig("mode8-sound", "miscPath \"data/misc-short/\"\n" + cheap);
+        ProgramRunOptions options;
+        options.environment = {std::string("SDL_AUDIODRIVER=") + c.driver, "PULSE_SERVER=" + server.serverAddress()};
+        options.quitAfterOutput = loaded;
+        options.duringRunAfterSeconds = 1.5;
+        std::optional<std::vector<PulseServer::Client>> clients;
+        if (c.killed) {
+            options.duringRun = [&](pid_t) { server.kill(); };
+            // The short show ends by itself; the limit only keeps a run that does not from taking long.
+            options.timeLimitSeconds = 120;
+        } else {
+            options.duringRun = [&](pid_t show) { clients = server.clientsOf(show); };
+            options.quitAfterSeconds = 3;
+        }
+        ProgramRun run = program.run(options);
+        EXPECT_FALSE(run.hung) << run.output;
+        if (c.killed) {
+            EXPECT_FALSE(run.quitSent);
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+        } else {
+            expectCleanRun(run, c.what);
+            EXPECT_TRUE(clients.has_value()) << server.log();
+            if (clients) {
+                EXPECT_EQ(clients->size(), 1u) << run.output;
+                EXPECT_TRUE(
+                    std::all_of(clients->begin(), clients->end(), [](const auto& client) { return client.plays; }));
+            }
+        }
+        size_t reports = 0;
+        for (size_t at = run.output.find("SoundSystem::outputLost"); at != std::string::npos;
+             at = run.output.find("SoundSystem::outputLost", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, c.report ? 1u : 0u) << run.output;
+        if (c.report) {
+            EXPECT_NE(run.output.find(c.report), std::string::npos) << run.output;
+        }
+    }
+}
 
 // Without fastStart the set-up dialog waits for start, which nobody can press headless: the
 // program starts with the preselected entries as with fastStart, says so once, and plays the

@@ -156,8 +156,9 @@ TEST_F(SoundSystemPlaying, VolumeMapsZeroToOneOntoTheClampedLevel)
 }
 
 // A sound server that goes away mid-run, or that stays up and ends the stream: one report that
-// names which, then sound is off as if it had never been on, and nothing waits for the server. A
-// player of its own, so that its output asks for the server afresh.
+// names which, then sound is off as if it had never been on, and nothing waits for the server.
+// Through SDL's ALSA output, which reaches the server through ALSA's plugin for it, the program
+// sees only SDL's device go. A player of its own, so that its output asks for the server afresh.
 TEST_F(SoundSystemTest, AServerThatGoesAwayOrEndsTheStreamIsReportedOnceAndSoundIsOffFromThen)
 {
     if (!PulseServer::available()) GTEST_SKIP() << "no pulseaudio binary";
@@ -165,30 +166,39 @@ TEST_F(SoundSystemTest, AServerThatGoesAwayOrEndsTheStreamIsReportedOnceAndSound
         "SoundSystem::outputLost - the sound server went away, sound is off for the rest of the run";
     const std::string endedStream =
         "SoundSystem::outputLost - the sound server ended the stream, sound is off for the rest of the run";
+    const std::string deviceWentAway =
+        "SoundSystem::outputLost - the sound device went away, sound is off for the rest of the run";
+    // The server output is offered; SDL's own driver for the server, which leaks operations of
+    // libpulse at each change of the server's sink, stays out (see the audio tests).
+    const char* const serverOutput = "pipewire,dummy";
+    auto kill = [](PulseServer& server) { server.kill(); return true; };
+    auto terminate = [](PulseServer& server) { server.terminate(); return true; };
     struct Case {
         const char* what;
+        const char* driver;
         bool (*end)(PulseServer&);
         const std::string& report;
     } cases[] = {
-        {"killed", [](PulseServer& server) { server.kill(); return true; }, wentAway},
-        {"ended", [](PulseServer& server) { server.terminate(); return true; }, wentAway},
-        {"its sink unloaded", [](PulseServer& server) { return server.endStreams(PulseServer::StreamEnd::sinkUnloaded); },
-         endedStream},
-        {"the stream killed", [](PulseServer& server) { return server.endStreams(PulseServer::StreamEnd::killed); },
-         endedStream},
+        {"killed", serverOutput, kill, wentAway},
+        {"ended", serverOutput, terminate, wentAway},
+        {"its sink unloaded", serverOutput,
+         [](PulseServer& server) { return server.endStreams(PulseServer::StreamEnd::sinkUnloaded); }, endedStream},
+        {"the stream killed", serverOutput,
+         [](PulseServer& server) { return server.endStreams(PulseServer::StreamEnd::killed); }, endedStream},
+        {"killed under SDL's ALSA output", "alsa", kill, deviceWentAway},
+        {"ended under SDL's ALSA output", "alsa", terminate, deviceWentAway},
     };
-    // The server output is offered; SDL's own driver for the server, which leaks operations of
-    // libpulse at each change of the server's sink, stays out (see the audio tests).
-    ScopedEnv anyDriver("SDL_AUDIODRIVER", "pipewire,dummy");
     writeFile("track.mp3", makeToneMp3(44100 * 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
         PulseServer server;
         ASSERT_TRUE(server.start()) << server.log();
         CaptureLog log;
         SoundSystem sound;
         sound.init();
-        ASSERT_TRUE(std::string(sound.getDriverName(1).getText()).rfind("Sound server: ", 0) == 0);
+        bool serverFirst = std::string(sound.getDriverName(1).getText()).rfind("Sound server: ", 0) == 0;
+        ASSERT_EQ(serverFirst, c.driver == serverOutput);
         sound.initSetSoundDriver(1);
         ASSERT_FALSE(sound.isSoundOff()) << log.joined();
         sound.setMP3Source("track", false);

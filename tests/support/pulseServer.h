@@ -4,8 +4,9 @@
 // what is played reaches its monitor unresampled), a socket that takes anonymous clients, all in
 // a temporary folder that is the server's HOME and XDG_RUNTIME_DIR too (so that, as root, it
 // writes nothing anywhere else). While it lives, PULSE_SERVER points this process's clients at
-// it. The test starts it, may stop (SIGSTOP), continue, end or kill it, or have it end its
-// streams, and it is ended and its folder removed at the end. Needs the `pulseaudio` binary
+// it. The test starts it, may stop (SIGSTOP), continue, end or kill it, have it end its streams
+// or ask it which of its clients a process made, and it is ended and its folder removed at the
+// end. Needs the `pulseaudio` binary
 // (Debian's pulseaudio package); the test links libpulse.
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -168,27 +170,15 @@ public:
             int pending = 0;
             bool refused = false;
         } asked;
-        pa_mainloop* loop = pa_mainloop_new();
-        pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "test control");
-        bool ok = pa_context_connect(context, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0;
-        // Runs the loop until done() holds; the limit only guards against a server that never
-        // answers.
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        auto runUntil = [&](auto done) {
-            while (ok && !done()) {
-                ok = PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && std::chrono::steady_clock::now() < until;
-                pa_mainloop_iterate(loop, 0, nullptr);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        };
-        runUntil([&] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
+        Control control(address);
+        pa_context* context = control.context;
         auto finished = [](pa_context*, int success, void* user) {
             auto* a = static_cast<Asked*>(user);
             --a->pending;
             a->refused = a->refused || !success;
         };
         pa_operation* listing = nullptr;
-        if (ok && how == StreamEnd::killed) {
+        if (control.ok && how == StreamEnd::killed) {
             listing = pa_context_get_sink_input_info_list(
                 context,
                 [](pa_context*, const pa_sink_input_info* info, int eol, void* user) {
@@ -199,7 +189,7 @@ public:
                         a->indices.push_back(info->index);
                 },
                 &asked);
-        } else if (ok) {
+        } else if (control.ok) {
             listing = pa_context_get_module_info_list(
                 context,
                 [](pa_context*, const pa_module_info* info, int eol, void* user) {
@@ -211,8 +201,7 @@ public:
                 },
                 &asked);
         }
-        ok = ok && listing;
-        runUntil([&] { return asked.listed; });
+        bool ok = listing && control.runUntil([&] { return asked.listed; });
         if (listing) pa_operation_unref(listing);
         ok = ok && !asked.indices.empty();
         for (uint32_t index : asked.indices) {
@@ -225,12 +214,61 @@ public:
                 pa_operation_unref(ending);
             }
         }
-        runUntil([&] { return asked.pending == 0; });
-        ok = ok && !asked.refused;
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        pa_mainloop_free(loop);
-        return ok;
+        ok = control.runUntil([&] { return asked.pending == 0; }) && ok;
+        return ok && !asked.refused;
+    }
+
+    // A client of the server: its index, and whether it plays (has a playback stream on it).
+    struct Client {
+        uint32_t index = 0;
+        bool plays = false;
+    };
+    // The server's clients that the process made, as the server names their process; the
+    // connection that asks, when the process is this one, is not among them. Null when the
+    // server did not answer.
+    std::optional<std::vector<Client>> clientsOf(pid_t process) const
+    {
+        struct Asked {
+            std::string pid;
+            uint32_t asking = PA_INVALID_INDEX;
+            std::vector<Client> clients;
+            std::vector<uint32_t> playing;
+            int listing = 0;
+        } asked;
+        asked.pid = std::to_string(process);
+        Control control(address);
+        if (!control.ok) return std::nullopt;
+        asked.asking = pa_context_get_index(control.context);
+        pa_operation* clients = pa_context_get_client_info_list(
+            control.context,
+            [](pa_context*, const pa_client_info* info, int eol, void* user) {
+                auto* a = static_cast<Asked*>(user);
+                if (eol) {
+                    --a->listing;
+                    return;
+                }
+                const char* pid = info ? pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
+                if (pid && a->pid == pid && info->index != a->asking) a->clients.push_back({info->index, false});
+            },
+            &asked);
+        pa_operation* streams = pa_context_get_sink_input_info_list(
+            control.context,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* user) {
+                auto* a = static_cast<Asked*>(user);
+                if (eol)
+                    --a->listing;
+                else if (info)
+                    a->playing.push_back(info->client);
+            },
+            &asked);
+        asked.listing = (clients ? 1 : 0) + (streams ? 1 : 0);
+        bool ok = clients && streams && control.runUntil([&] { return asked.listing == 0; });
+        if (clients) pa_operation_unref(clients);
+        if (streams) pa_operation_unref(streams);
+        if (!ok) return std::nullopt;
+        for (Client& client : asked.clients)
+            client.plays = std::find(asked.playing.begin(), asked.playing.end(), client.index) != asked.playing.end();
+        return asked.clients;
     }
 
     // What the server wrote, for a failure's message.
@@ -243,6 +281,42 @@ public:
     const std::string& serverAddress() const { return address; }
 
 private:
+    // A connection of the test's own to the server, for its questions and commands; ok once it
+    // is ready. runUntil runs its loop until done() holds, and is false where the server failed
+    // on the way; its limit only guards against a server that never answers.
+    struct Control {
+        explicit Control(const std::string& address)
+            : loop(pa_mainloop_new()), context(pa_context_new(pa_mainloop_get_api(loop), "test control"))
+        {
+            ok = pa_context_connect(context, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0;
+            ok = runUntil([&] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
+        }
+        ~Control()
+        {
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+            pa_mainloop_free(loop);
+        }
+        Control(const Control&) = delete;
+        Control& operator=(const Control&) = delete;
+
+        template <class Done>
+        bool runUntil(Done done)
+        {
+            while (ok && !done()) {
+                ok = PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && std::chrono::steady_clock::now() < until;
+                pa_mainloop_iterate(loop, 0, nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return ok;
+        }
+
+        pa_mainloop* loop;
+        pa_context* context;
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool ok = true;
+    };
+
     void signal(int number)
     {
         if (pid > 0) ::kill(pid, number);

@@ -12,7 +12,9 @@
 // The tools that work on a program folder (the scene converter) are started the same way, and
 // so is the program under another that starts it (timeout). A run can write into a pipe whose
 // reader goes away at the quit (`show | tee`, where a Ctrl-C ends tee first) or into a full one
-// that nobody reads, and can run without root's rights, so that a folder's permissions hold.
+// that nobody reads, and can run without root's rights, so that a folder's permissions hold. A
+// test can act once while the program runs (end the sound server it plays on, ask that server
+// about it).
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -53,6 +56,11 @@ struct ProgramRunOptions {
     std::string quitAfterOutput;
     // The signal that sends the quit.
     int quitSignal = SIGTERM;
+    // Called once with the program's process id while it runs, this many seconds after the start,
+    // or, with quitAfterOutput, after the program first wrote that text (0 or no call: never):
+    // for what a test does to the world around a running program and asks of it.
+    double duringRunAfterSeconds = 0;
+    std::function<void(pid_t)> duringRun;
     // Send a second quit signal this many seconds after the first (0: never): repeatQuitSignal,
     // or the quit signal again when that is 0.
     double repeatQuitAfterSeconds = 0;
@@ -276,6 +284,7 @@ public:
         double quitClockStart = options.quitAfterOutput.empty() ? 0 : -1; // -1: the text is not out yet
         double quitSentAt = 0;
         bool repeatSent = false;
+        bool duringRunCalled = false;
         for (;;) {
             drainOutput();
             pid_t done = waitpid(child, &status, WNOHANG);
@@ -289,8 +298,13 @@ public:
                 waitpid(child, &status, 0);
                 break;
             }
-            if (quitClockStart < 0 && options.quitAfterSeconds > 0 && fileHas(logPath, options.quitAfterOutput))
-                quitClockStart = elapsed;
+            bool timed = options.quitAfterSeconds > 0 || (options.duringRun && options.duringRunAfterSeconds > 0);
+            if (quitClockStart < 0 && timed && fileHas(logPath, options.quitAfterOutput)) quitClockStart = elapsed;
+            if (options.duringRun && options.duringRunAfterSeconds > 0 && !duringRunCalled && quitClockStart >= 0 &&
+                elapsed >= quitClockStart + options.duringRunAfterSeconds) {
+                duringRunCalled = true;
+                options.duringRun(child);
+            }
             bool quitDue = (options.quitAfterFrames > 0 && int(frames().size()) >= options.quitAfterFrames) ||
                            (!options.quitAfterFile.empty() && std::filesystem::exists(folder / options.quitAfterFile)) ||
                            (options.quitAfterSeconds > 0 && quitClockStart >= 0 &&

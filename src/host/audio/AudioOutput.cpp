@@ -68,7 +68,7 @@ AudioOutput::AudioOutput() = default;
 AudioOutput::~AudioOutput()
 {
     close();
-    if (audioInitialised && SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    quitAudio();
 }
 
 bool AudioOutput::initAudio()
@@ -79,6 +79,12 @@ bool AudioOutput::initAudio()
     audioInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!sdlDrivers.empty()) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     return audioInitialised;
+}
+
+void AudioOutput::quitAudio()
+{
+    if (audioInitialised && SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioInitialised = false;
 }
 
 bool AudioOutput::listsDrivers() { return !initAudio() || SDL_GetNumAudioDevices(0) <= 0; }
@@ -178,6 +184,12 @@ bool AudioOutput::open(int index)
     if (index < 0 || index >= servers + sdlCount()) return false;
     if (index >= servers) return openSdl(index - servers);
 
+    // SDL's audio was started to list SDL's entries. Its driver for the server (SDL's choice
+    // where the server answers) holds a connection of its own, which would stay beside the
+    // server output for the whole run as a second client that plays nothing, and which leaks
+    // libpulse's operations at each change of the server's sink. SDL's audio is ended before the
+    // output connects, and started again only for SDL's default output below.
+    quitAudio();
     server = std::make_unique<PulseOutput>();
     if (server->open()) return true;
     server.reset();
@@ -235,7 +247,16 @@ bool AudioOutput::openSdlDefault()
 
 bool AudioOutput::isOpen() const { return device != 0 || server != nullptr; }
 
-bool AudioOutput::isLost() const { return server && server->lost(); }
+bool AudioOutput::isLost() const { return (server && server->lost()) || isDeviceGone(); }
+
+bool AudioOutput::isDeviceGone() const
+{
+    // SDL marks a device whose driver has lost it (unplugged, or writes that fail for good, as
+    // ALSA's do when the sound server behind its plugin went away) as stopped; it goes on pulling
+    // the stream at the buffer's pace, and what it pulls is heard nowhere. Opened devices are
+    // never stopped otherwise: they play from the open on, or stand paused.
+    return device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
 
 bool AudioOutput::isServerGone() const { return server && server->serverGone(); }
 

@@ -29,11 +29,14 @@ public:
     bool open(int index);
     void close();
     bool isOpen() const;
-    // The sound server that plays went away during the run, or ended the stream: nothing is heard
-    // any more.
+    // The output went away during the run (SDL's device, or the sound server that plays), or the
+    // server ended the stream: nothing is heard any more.
     bool isLost() const;
     // Lost because the server itself went away, not only the stream.
     bool isServerGone() const;
+    // Lost because SDL's device went away: its driver lost it (unplugged, or its writes failed
+    // for good, as through ALSA's plugin for a sound server that went away).
+    bool isDeviceGone() const;
 
     // The stream the callback pulls; null gives silence. Returns once a running callback has
     // finished, so the previous stream is no longer touched afterwards.
@@ -45,6 +48,8 @@ public:
 private:
     static void callback(void* userData, unsigned char* bytes, int length);
     bool initAudio();
+    // Ends SDL's audio where this output started it.
+    void quitAudio();
     bool listsDrivers();
     // 1 when a sound server answered and may play, asked once.
     int serverOutputs();

@@ -200,6 +200,40 @@ TEST_F(PulseOutputTest, TheServerComesFirstWhereSdlMayUseIt)
     }
 }
 
+// SDL's audio, started to list SDL's entries, takes its own driver for the server where SDL
+// chooses or is told to try it first; while the server output plays, that driver is no client of
+// the server beside it: the process has one, the one that plays.
+TEST_F(PulseOutputTest, WhileTheServerOutputPlaysItIsTheProcesssOnlyClientOfTheServer)
+{
+    PulseServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    std::vector<uint8_t> bytes = makeToneMp3(44100 * 2);
+    for (const char* named : {static_cast<const char*>(nullptr), "pulseaudio"}) {
+        SCOPED_TRACE(named ? named : "SDL_AUDIODRIVER unset");
+        ScopedEnv driver("SDL_AUDIODRIVER", named);
+        AudioOutput output;
+        ASSERT_TRUE(startsWith(output.outputName(0), "Sound server: "));
+        // SDL's entries are listed beside it as before.
+        EXPECT_GT(output.outputCount(), 1);
+        ASSERT_TRUE(output.open(0)) << server.log();
+        ASSERT_NE(output.serverOutput(), nullptr);
+        Mp3Stream stream;
+        ASSERT_TRUE(stream.open(bytes.data(), (long long)bytes.size(), false));
+        output.attach(&stream);
+        stream.play();
+        ASSERT_TRUE(waitUntil([&] { return stream.timeMs() >= 200; })) << server.log();
+
+        auto clients = server.clientsOf(getpid());
+        EXPECT_TRUE(clients.has_value()) << server.log();
+        if (clients) {
+            EXPECT_EQ(clients->size(), 1u);
+            EXPECT_TRUE(std::all_of(clients->begin(), clients->end(), [](const auto& client) { return client.plays; }));
+        }
+        output.attach(nullptr);
+        output.close();
+    }
+}
+
 TEST(PulseOutput, TheServerIsNamedAsItNamesItselfInTheRoomOfAListEntry)
 {
     struct Case {
