@@ -163,7 +163,7 @@ bool SoundSystem::hasEnded()
 void SoundSystem::close()
 {
     output.attach(nullptr);
-    output.close();
+    output.end();
     stream.close();
     mp3Data.clear();
     streamOpen = false;

@@ -155,6 +155,37 @@ TEST_F(SoundSystemPlaying, VolumeMapsZeroToOneOntoTheClampedLevel)
     }
 }
 
+// SDL's audio, started to list the drivers, takes SDL's own driver for a sound server where one
+// runs, which stays connected to it while SDL's audio runs: once NoSound is chosen from the list,
+// or the sound system closes, the process is no client of the server.
+TEST_F(SoundSystemTest, WithoutSoundTheProcessIsNoClientOfTheSoundServer)
+{
+    if (!PulseServer::available()) GTEST_SKIP() << "no pulseaudio binary";
+    PulseServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ScopedEnv driver("SDL_AUDIODRIVER", nullptr);
+    struct Case {
+        const char* what;
+        void (*leave)(SoundSystem&);
+    } cases[] = {
+        {"NoSound chosen", [](SoundSystem& sound) { sound.initSetSoundDriver(0); }},
+        {"closed", [](SoundSystem& sound) { sound.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundSystem sound;
+        sound.init();
+        ASSERT_GT(sound.getDriverCount(), 2);
+        auto listing = server.clientsOf(getpid());
+        ASSERT_TRUE(listing.has_value()) << server.log();
+        c.leave(sound);
+        EXPECT_TRUE(sound.isSoundOff());
+        auto clients = server.clientsOf(getpid());
+        ASSERT_TRUE(clients.has_value()) << server.log();
+        EXPECT_EQ(clients->size(), 0u) << "while listing: " << listing->size();
+    }
+}
+
 // A sound server that goes away mid-run, or that stays up and ends the stream: one report that
 // names which, then sound is off as if it had never been on, and nothing waits for the server.
 // Through SDL's ALSA output, which reaches the server through ALSA's plugin for it, the program

@@ -245,6 +245,12 @@ bool AudioOutput::openSdlDefault()
     return true;
 }
 
+void AudioOutput::end()
+{
+    close();
+    quitAudio();
+}
+
 bool AudioOutput::isOpen() const { return device != 0 || server != nullptr; }
 
 bool AudioOutput::isLost() const { return (server && server->lost()) || isDeviceGone(); }

@@ -28,6 +28,10 @@ public:
     // refuses the stream gives SDL's default output instead. False when nothing opens.
     bool open(int index);
     void close();
+    // Closes the output and ends SDL's audio where this output started it to list SDL's entries:
+    // SDL's driver for a sound server stays connected to it as long as SDL's audio runs, and a run
+    // without sound holds no client of the server. The next list starts it again.
+    void end();
     bool isOpen() const;
     // The output went away during the run (SDL's device, or the sound server that plays), or the
     // server ended the stream: nothing is heard any more.
