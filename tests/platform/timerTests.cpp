@@ -502,6 +502,21 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
     auto steady = [](double pace) { return [=](double) { return pace; }; };
     auto there = [](double from, double to) { return [=](double t) { return t < 4.0 || t >= 8.0 ? from : to; }; };
     auto queueTo = [](SimulatedDevice device, int queue) { return queueChangedAt(device, 4.0, queue); };
+    auto from = [](double at, double pace) { return [=](double t) { return t < at ? 1.0 : pace; }; };
+    auto waiting = [](SimulatedDevice device, double until) {
+        device.startsAt = until;
+        return device;
+    };
+    auto spaced = [](SimulatedDevice device, double seconds) {
+        device.spacing = seconds;
+        return device;
+    };
+    constexpr double buffer = 1024.0 / 44100.0;
+    // `count` pulls in a row, each up to `most` late, every `period` seconds from 1 s on.
+    auto lateStretches = [=](double period, int count, double most) {
+        auto late = lateBetween(0.0, most);
+        return [=](int pull, double t) { return t > 1.0 && std::fmod(t, period) < count * buffer ? late(pull, t) : 0.0; };
+    };
     struct Case {
         const char* what;
         SimulatedDevice device;
@@ -512,6 +527,7 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         // It runs dry now and then and stands: the show stands too, so its steps are not at the
         // device's pace there.
         bool runsDry = false;
+        double length = runLength;
     } cases[] = {
         {"one buffer at a time", {0, 1}},
         {"bursts of two", {0, 2}},
@@ -536,13 +552,23 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         {"a queue that grows from two to eight", queueTo({2, 1}, 8), 0.005, 1.0},
         {"a queue of two, stopped for 300 ms, then a buffer's wait before it plays again",
          waitingWhenDry({2, 1, steady(1.0), 4.0, 0.3}), 0.005, 1.0},
+        // Its pulls come late, never early: however late they come, the show keeps to where it
+        // plays, for as long as it plays.
+        {"a queue of eight, 40 pulls in a row up to 10 ms late every 3 s, for two minutes",
+         wokenLate({8, 1}, lateStretches(3.0, 40, 0.010)), 0.005, 0.0, false, 120.0},
+        {"a queue that shrinks from eight to six, every pull up to 20 ms late",
+         queueTo(wokenLate({8, 1}, lateBetween(0.0, 0.02)), 6), 0.008, 1.0},
+        {"a queue of eight, a wait of 0.3 s after its first pulls", waiting({8, 1}, 0.3)},
+        {"a queue from two to eight, the pace to 0.8", queueTo({2, 1, from(4.0, 0.8)}, 8), 0.005, 1.0},
+        {"bursts of four, their pulls 6 ms apart", spaced({0, 4}, 0.006)},
     };
-    const std::vector<uint8_t> tone = makeToneMp3(44100 * int(runLength * 1.6));
     streamCounter = &clock;
     // Each case stops at its first failure and the next one still runs.
     auto run = [&](Case& c, double fps) {
             c.device.pulls.clear();
-            c.device.run(runLength);
+            c.device.run(c.length);
+            // Longer than the device plays, so that the track never ends under it.
+            const std::vector<uint8_t> tone = makeToneMp3(int(std::max(44100.0 * c.length * 1.6, c.device.played(c.length) + 44100.0)));
             Mp3Stream track;
             track.setTimeSource(streamCounterNow);
             ASSERT_TRUE(track.open(tone.data(), (long long)tone.size(), false));
@@ -560,7 +586,7 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
             double show = Timer::getTime();
             size_t next = 0;
             const double frame = 1.0 / fps;
-            for (double t = frame; t < runLength; t += frame) {
+            for (double t = frame; t < c.length; t += frame) {
                 for (; next < c.device.pulls.size() && c.device.pulls[next].at <= t; ++next) {
                     moveTo(c.device.pulls[next].at);
                     track.pull(buffer.data(), 1024);

@@ -13,7 +13,15 @@
 namespace {
 
 int64_t fakeNow = 0;
-int64_t fakeClock() { return fakeNow; }
+// While a pull is in hand, each reading of the clock moves it on by what a pull takes.
+int64_t pullTakes = 0;
+bool pulling = false;
+int64_t fakeClock()
+{
+    int64_t now = fakeNow;
+    if (pulling) fakeNow += pullTakes;
+    return now;
+}
 
 constexpr int64_t millisecond = 1000000;
 
@@ -119,7 +127,8 @@ TEST(Mp3Stream, SilentAndStillUntilPlayedAndWhilePaused)
 
 // The position is where the device plays, at its pace from its first pull, however it pulls:
 // one buffer at a time, in bursts, keeping a queue, slower or faster, changing its pace, its queue
-// or stopping for a while, with pulls that come late, or waiting after its first pulls.
+// or both at once, or stopping for a while, with pulls that come late, take a while or come apart
+// within a burst, or waiting after its first pulls.
 TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
 {
     auto queueTo = [](SimulatedDevice device, int queue) { return queueChangedAt(device, 3.0, queue); };
@@ -127,6 +136,14 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
     auto change = [](double from, double to) { return [=](double t) { return t < 3.0 ? from : to; }; };
     auto waiting = [](SimulatedDevice device, double until) {
         device.startsAt = until;
+        return device;
+    };
+    auto taking = [](SimulatedDevice device, double seconds) {
+        device.takes = seconds;
+        return device;
+    };
+    auto spaced = [](SimulatedDevice device, double seconds) {
+        device.spacing = seconds;
         return device;
     };
     SimulatedDevice oneBigBurst{0, 1};
@@ -180,11 +197,26 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         // It starts to play when its pulls go on; until it is told, it is taken to play from its
         // first pull.
         {"four pulls, then a wait of 1.7 s", waiting({3, 1}, 1.7)},
+        {"a queue of eight, a wait of 0.3 s after its first pulls", waiting({8, 1}, 0.3)},
+        {"a queue of two, a wait of 0.1 s after its first pulls", waiting({2, 1}, 0.1)},
+        // It plays on through a change of its queue and its pace at once.
+        {"a queue from two to eight, the pace to 0.8", queueTo({2, 1, change(1.0, 0.8)}, 8), 3.0, 1.0},
+        {"a queue from two to eight, the pace to 1.25", queueTo({2, 1, change(1.0, 1.25)}, 8), 3.0, 1.0},
+        {"a queue of four woken 4, 5 and 6 buffers late in a row",
+         wokenLate({4, 1}, [=](int pull, double) { return pull == 100 ? 4 * buffer : pull == 106 ? 5 * buffer : pull == 112 ? 6 * buffer : 0.0; })},
+        {"one buffer at a time at four times the speed", {0, 1, steady(4.0)}},
+        {"one buffer at a time at three times the speed, each pull taking 2 ms", taking({0, 1, steady(3.0)}, 0.002)},
+        {"bursts of four, their pulls 6 ms apart", spaced({0, 4}, 0.006)},
+        {"a queue of two, bursts of four, their pulls 6 ms apart", spaced({2, 4}, 0.006)},
+        // Bursts that all come up to 20 ms late tell the pace, and the shrink with it, only within
+        // a few milliseconds.
+        {"a queue that shrinks from eight to six, every pull up to 20 ms late", queueTo(wokenLate({8, 1}, lateBetween(0.0, 0.02)), 6), 0.0, 1.0, 0.006},
     };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Each case stops at its first miss, and the others are checked all the same.
+    auto check = [&](Case& c) {
         c.device.run(6.0);
-        ToneStream tone(44100 * 10);
+        // Longer than the device plays, so that the stream never ends under it.
+        ToneStream tone(int(std::max(44100.0 * 10, c.device.played(6.0) + 44100.0)));
         tone.stream.play();
         const int64_t begin = fakeNow;
         auto at = [&](double t) { return begin + int64_t(t * 1e9); };
@@ -195,7 +227,10 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
             while (next < c.device.pulls.size() && c.device.pulls[next].at <= t) {
                 if (next == 0 || c.device.pulls[next].at - c.device.pulls[next - 1].at > 1e-6) ++bursts;
                 fakeNow = at(c.device.pulls[next].at);
+                pullTakes = int64_t(c.device.takes * 1e9);
+                pulling = true;
                 pullFrames(tone.stream, 1024);
+                pulling = false;
                 ++next;
             }
             fakeNow = at(t);
@@ -211,6 +246,10 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
                 ASSERT_NEAR(ms * 0.001, c.device.played(t) / 44100.0, c.tolerance) << "at " << t;
             }
         }
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c);
     }
 }
 

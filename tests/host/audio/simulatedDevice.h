@@ -31,6 +31,9 @@ struct SimulatedDevice {
     double bigBurstAt = -1.0;
     int bigBurst = 0;
 
+    // Pulls within a burst this far apart, and how long each takes (seconds).
+    double spacing = 0.0;
+    double takes = 0.0;
     struct Pull {
         double at, plays, lasts;
     };
@@ -67,7 +70,7 @@ struct SimulatedDevice {
             }
             do {
                 for (int k = 0; k < n; ++k) {
-                    pulls.push_back(Pull{now, queuedUntil, length});
+                    pulls.push_back(Pull{now + k * spacing, queuedUntil, length});
                     queuedUntil += length;
                 }
             } while (holds() <= q + 1e-9);
