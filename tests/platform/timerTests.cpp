@@ -558,6 +558,8 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
          wokenLate({8, 1}, lateStretches(3.0, 40, 0.010)), 0.005, 0.0, false, 120.0},
         {"a queue that shrinks from eight to six, every pull up to 20 ms late",
          queueTo(wokenLate({8, 1}, lateBetween(0.0, 0.02)), 6), 0.008, 1.0},
+        {"a queue of three, every other pull 5 ms late, stopped 98 ms, then a buffer's wait",
+         waitingWhenDry(wokenLate({3, 1, steady(1.0), 4.0, 0.098}, [](int pull, double) { return pull % 2 ? 0.005 : 0.0; })), 0.005, 1.0},
         {"a queue of eight, a wait of 0.3 s after its first pulls", waiting({8, 1}, 0.3)},
         {"a queue from two to eight, the pace to 0.8", queueTo({2, 1, from(4.0, 0.8)}, 8), 0.005, 1.0},
         {"bursts of four, their pulls 6 ms apart", spaced({0, 4}, 0.006)},

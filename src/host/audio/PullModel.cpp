@@ -240,7 +240,10 @@ void PullModel::burstBegan(const Point& point, double length)
     const double tol = tolerance();
     // The device has played no more than it was given: one the model has past it ran dry.
     double past = estimate(point.time) - point.frames;
-    if (past > tol) {
+    // A burst long after the one before may have found it dry by less than the scatter of its
+    // bursts: it stood as far as the model is past it, and the bursts after tell how long.
+    const bool afterStall = double(point.time - burst.time) >= 2.0 * usualBurst() / line.slope;
+    if (past > tol || (afterStall && past > 0.0)) {
         ranDry(point, past);
         return;
     }

@@ -208,6 +208,11 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         {"one buffer at a time at three times the speed, each pull taking 2 ms", taking({0, 1, steady(3.0)}, 0.002)},
         {"bursts of four, their pulls 6 ms apart", spaced({0, 4}, 0.006)},
         {"a queue of two, bursts of four, their pulls 6 ms apart", spaced({2, 4}, 0.006)},
+        // A sound server stopped for a moment: the pulls stop, and the device runs dry by less
+        // than the scatter of its pulls, which come 5 ms late every other time, then waits a
+        // buffer's time as its server fills its own buffer again.
+        {"a queue of three, every other pull 5 ms late, stopped 98 ms, then a buffer's wait",
+         waitingWhenDry(wokenLate({3, 1, steady(1.0), 3.0, 0.098}, [](int pull, double) { return pull % 2 ? 0.005 : 0.0; })), 3.0, 0.5, 0.004},
         // Bursts that all come up to 20 ms late tell the pace, and the shrink with it, only within
         // a few milliseconds.
         {"a queue that shrinks from eight to six, every pull up to 20 ms late", queueTo(wokenLate({8, 1}, lateBetween(0.0, 0.02)), 6), 0.0, 1.0, 0.006},
