@@ -556,6 +556,8 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
         // plays, for as long as it plays.
         {"a queue of eight, 40 pulls in a row up to 10 ms late every 3 s, for two minutes",
          wokenLate({8, 1}, lateStretches(3.0, 40, 0.010)), 0.005, 0.0, false, 120.0},
+        {"bursts of four, 40 pulls in a row up to 10 ms late every 3 s, for two minutes: it stands for each",
+         wokenLate({0, 4}, lateStretches(3.0, 40, 0.010)), 0.025, 0.0, true, 120.0},
         {"a queue that shrinks from eight to six, every pull up to 20 ms late",
          queueTo(wokenLate({8, 1}, lateBetween(0.0, 0.02)), 6), 0.008, 1.0},
         {"a queue of three, every other pull 5 ms late, stopped 98 ms, then a buffer's wait",

@@ -149,6 +149,9 @@ double PullModel::estimate(int64_t time) const
         if (recentPace < line.slope && recentPace * stallFactor >= line.slope)
             along = std::min(along, lastDry.frames + recentPace * double(time - lastDry.time));
     }
+    // Nor has it played more than it was given before the last burst began, and since then no
+    // faster than its pace.
+    if (bursts > 0) along = std::min(along, burst.frames + line.slope * double(time - burst.time));
     return along;
 }
 
@@ -257,6 +260,7 @@ void PullModel::burstBegan(const Point& point, double length)
         return;
     }
     double off = point.frames - line.at(point.time);
+    if (slowerUntold && playedOnAtPace(point, off, tol)) return;
     onLineShare += ((std::abs(off) <= tol ? 1.0 : 0.0) - onLineShare) * shareBlend;
     if (std::abs(off) <= tol) {
         // On the line: what was held below came late, and what was held a little above tells the
@@ -546,7 +550,24 @@ bool PullModel::wentSlower()
     lastOn = lastOnBeforeDry;
     standOpen = std::max(0.0, standOpen - dryShift);
     afterDry = false;
+    const double paceBefore = beforeDry.slope;
     follow(turned, dry, Change::turned);
+    slowerUntold = true;
+    slowerOn = 0;
+    slopeBefore = paceBefore;
+    return true;
+}
+
+bool PullModel::playedOnAtPace(const Point& point, double off, double tol)
+{
+    // Until three bursts came on the line turned slower for bursts found dry, one above it tells
+    // that the device did not go slower: it stood each time it was found dry and plays on at the
+    // pace before, from where this burst lies at the least, as its pulls come late, never early.
+    if (std::abs(off) <= tol && ++slowerOn >= toldBy) slowerUntold = false;
+    if (!slowerUntold || off <= tol) return false;
+    Held played;
+    played.add(point);
+    follow(Line{point.time, point.frames, slopeBefore}, played, Change::turned);
     return true;
 }
 
@@ -656,6 +677,7 @@ void PullModel::resolve(const Held& held, bool isAbove)
 void PullModel::follow(const Line& next, const Held& held, Change kind)
 {
     const bool turned = kind != Change::moved;
+    if (turned) slowerUntold = false;
     const Line before = line;
     const double tol = tolerance();
     const Point newest = held[held.count - 1];

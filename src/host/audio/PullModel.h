@@ -100,6 +100,8 @@ private:
     // The bursts since the device seemed to run dry tell that it went slower from where it was
     // last on the line before: the line turns there, and it did not stand.
     bool wentSlower();
+    // The burst at `point`, `off` from the line, tells that the device did not go slower.
+    bool playedOnAtPace(const Point& point, double off, double tol);
     // While the device starts, its oldest bursts that lie above the line of those after them came
     // before it stood: the line is told by those after.
     void dropBeforeStand();
@@ -172,6 +174,11 @@ private:
     Point previousDry{0, 0.0};
     int dryCount = 0;
     bool playedOnBetween = false;
+    // The line turned slower for bursts found dry, and fewer than three came on it since: how many
+    // did, and the pace before.
+    bool slowerUntold = false;
+    int slowerOn = 0;
+    double slopeBefore = 0.0;
     // How far the recent bursts lay from the line through their neighbours, for the tolerance,
     // and the last two bursts.
     std::array<double, 31> scatters{};

@@ -155,6 +155,7 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         SimulatedDevice device;
         double settleFrom = 0.0, settleFor = 0.0; // not checked over this time after this
         double tolerance = 0.0015;
+        double ahead = 0.0; // where not 0: never further ahead of it than this
     } cases[] = {
         {"one buffer at a time", {0, 1}},
         {"bursts of four buffers", {0, 4}},
@@ -188,6 +189,11 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
         {"a queue of two, stopped for 300 ms, then a buffer's wait", waitingWhenDry({2, 1, steady(1.0), 2.0, 0.3}), 2.0, 0.5},
         {"a queue of two, stopped for 300 ms, a queue of eight after", queueTo({2, 1, steady(1.0), 3.0, 0.3}, 8), 3.0, 0.5},
         {"bursts of four, every tenth 30 ms late", wokenLate({0, 4}, [](int pull, double) { return pull % 40 == 7 ? 0.03 : 0.0; })},
+        // Without a queue each late pull finds it dry, and it stands until the pull comes; it
+        // plays on at its pace after, and is never ahead of where it stood.
+        {"bursts of four, three in a row 10 ms late", wokenLate({0, 4}, [](int pull, double) { return pull == 40 || pull == 44 || pull == 48 ? 0.01 : 0.0; }), 0.0, 0.0, 0.012},
+        {"bursts of four, three in a row 3, 10 and 9 ms late",
+         wokenLate({0, 4}, [](int pull, double) { return pull == 40 ? 0.003 : pull == 44 ? 0.01 : pull == 48 ? 0.009 : 0.0; }), 0.0, 0.0, 0.01, 0.001},
         {"a queue of two, every pull 5 to 15 ms late", wokenLate({2, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
         {"a queue of four, every pull 5 to 15 ms late", wokenLate({4, 1}, lateBetween(0.005, 0.015)), 0.0, 1.0, 0.004},
         {"a queue of eight, every pull up to 15 ms late", wokenLate({8, 1}, lateBetween(0.0, 0.015)), 0.0, 1.0, 0.004},
@@ -249,6 +255,7 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
             bool settling = t < c.device.startsAt + 0.3 || (t >= c.settleFrom && t < c.settleFrom + c.settleFor);
             if (bursts >= 3 && !settling) {
                 ASSERT_NEAR(ms * 0.001, c.device.played(t) / 44100.0, c.tolerance) << "at " << t;
+                if (c.ahead > 0.0) ASSERT_LE(ms * 0.001 - c.device.played(t) / 44100.0, c.ahead) << "at " << t;
             }
         }
     };
