@@ -503,14 +503,6 @@ TEST_F(TimerFollowingAStream, TheShowKeepsToWhatTheDevicePlaysHoweverItPulls)
     auto there = [](double from, double to) { return [=](double t) { return t < 4.0 || t >= 8.0 ? from : to; }; };
     auto queueTo = [](SimulatedDevice device, int queue) { return queueChangedAt(device, 4.0, queue); };
     auto from = [](double at, double pace) { return [=](double t) { return t < at ? 1.0 : pace; }; };
-    auto waiting = [](SimulatedDevice device, double until) {
-        device.startsAt = until;
-        return device;
-    };
-    auto spaced = [](SimulatedDevice device, double seconds) {
-        device.spacing = seconds;
-        return device;
-    };
     constexpr double buffer = 1024.0 / 44100.0;
     // `count` pulls in a row, each up to `most` late, every `period` seconds from 1 s on.
     auto lateStretches = [=](double period, int count, double most) {

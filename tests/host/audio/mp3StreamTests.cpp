@@ -134,16 +134,8 @@ TEST(Mp3Stream, TimeIsWhereTheDevicePlaysHoweverItPulls)
     auto queueTo = [](SimulatedDevice device, int queue) { return queueChangedAt(device, 3.0, queue); };
     auto steady = [](double pace) { return [=](double) { return pace; }; };
     auto change = [](double from, double to) { return [=](double t) { return t < 3.0 ? from : to; }; };
-    auto waiting = [](SimulatedDevice device, double until) {
-        device.startsAt = until;
-        return device;
-    };
     auto taking = [](SimulatedDevice device, double seconds) {
         device.takes = seconds;
-        return device;
-    };
-    auto spaced = [](SimulatedDevice device, double seconds) {
-        device.spacing = seconds;
         return device;
     };
     SimulatedDevice oneBigBurst{0, 1};

@@ -126,3 +126,17 @@ inline SimulatedDevice queueChangedAt(SimulatedDevice device, double time, int q
     device.queueAfter = queue;
     return device;
 }
+
+// The device, playing its first pulls only from `until` on.
+inline SimulatedDevice waiting(SimulatedDevice device, double until)
+{
+    device.startsAt = until;
+    return device;
+}
+
+// The device, its pulls within a burst `seconds` apart.
+inline SimulatedDevice spaced(SimulatedDevice device, double seconds)
+{
+    device.spacing = seconds;
+    return device;
+}
